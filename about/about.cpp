@@ -1,0 +1,12 @@
+#include "about.h"
+
+About *About::instance()
+{
+    return nullptr;
+}
+
+void About::TrimSystemMenu() {}
+
+void About::MainLoop() {}
+
+About::About() = default;

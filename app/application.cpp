@@ -1,0 +1,35 @@
+#include "application.h"
+
+#include "rud.h"
+#include "runtime.h"
+
+#include <exception>
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Vrillane"));
+    // The program runs until its main window closes, never by quitting.
+    setQuitOnLastWindowClosed(false);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        Platform::fatalError(error.what());
+    } catch (...) {
+        Platform::fatalError("unknown error");
+    }
+}
+
+int runProgram()
+{
+    try {
+        RUD::instance()->load();
+    } catch (const std::exception &error) {
+        Platform::fatalError(error.what());
+    }
+    return 0;
+}

@@ -1,0 +1,281 @@
+#include "rud.h"
+
+#include "about.h"
+#include "dialog.h"
+#include "framerenderer.h"
+#include "randomgenerator.h"
+#include "rounding.h"
+#include "runtime.h"
+#include "settingsstore.h"
+#include "storedsettings.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The window frame around the designed client area, in twips: the stored
+// width and height are the client area plus this, whatever frame the window
+// manager draws, so a restored window keeps its size from run to run.
+constexpr int FrameWidthTwips = 4890 - 4785;
+constexpr int FrameHeightTwips = 6555 - 6045;
+
+// Twips to pixels for the window system, which cannot take more than this.
+int toPixels(float twips)
+{
+    constexpr double limit = QWIDGETSIZE_MAX;
+    return RoundToInt32(std::clamp(double(twips) / Platform::TwipsPerPixel, -limit, limit));
+}
+
+QIcon programIcon()
+{
+    // A small picture of the program: two atoms joined by a rung.
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::black);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(160, 0, 96), 2));
+    painter.drawLine(6, 24, 26, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::blue);
+    painter.drawEllipse(QPoint(6, 24), 5, 5);
+    painter.setBrush(Qt::red);
+    painter.drawEllipse(QPoint(26, 8), 5, 5);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+RUD *RUD::instance()
+{
+    static QPointer<RUD> window;
+    if (!window)
+        window = new RUD;
+    return window;
+}
+
+RUD::RUD()
+{
+    setWindowTitle(QStringLiteral("Vrillane"));
+    setWindowIcon(programIcon());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    resize(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+}
+
+void RUD::load()
+{
+    startUp();
+    StartDoLoop();
+}
+
+void RUD::startUp()
+{
+    // 1. The helix axis, from the designed client area.
+    m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
+    // 2. The first reference creates the Options dialog, hidden.
+    Dialog::instance()->setWindowIcon(windowIcon());
+    // 3. The stored options go straight into the fields.
+    storeFields(StoredSettings::readOptions(SettingsStore::lookup(), m_centerX));
+    // 4, 5. The rungs, their phases and colours.
+    allocateLines();
+    SetColors(True);
+    // 6. The dialog pushes its values back through the setters.
+    Dialog::instance()->LoadThing();
+    // 7. The tables.
+    updateTiltFactor();
+    // 8. The back buffer, from the designed client area.
+    createBuffer();
+    // 9. The placement of the last run.
+    restorePlacement();
+    // 10. The About box, loaded hidden without its Close command.
+    About::TrimSystemMenu();
+}
+
+void RUD::ExitLoop()
+{
+    setExitFlag(True);
+}
+
+void RUD::StartDoLoop()
+{
+    show();
+    while (ExitFlag() == False) {
+        if (Dialog::instance()->randomColorsSelected()) {
+            SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 0);
+            SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 1);
+        }
+        renderFrame();
+        if (Sov() != 0)
+            Platform::sleepMilliseconds(Sov());
+        Platform::pumpEvents();
+    }
+    setExitFlag(False);
+}
+
+void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
+{
+    FrameRenderer::drawLine(*this, m_backBuffer, m_centerX, Degrees, Y, Color);
+}
+
+void RUD::renderFrame()
+{
+    FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
+    // One copy of the finished frame to the window.
+    repaint();
+}
+
+void RUD::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect frame(m_offsetX, m_offsetY, m_backBuffer.width(), m_backBuffer.height());
+    // The area around the frame is black; the frame itself is one copy.
+    const QRegion outside = QRegion(rect()).subtracted(frame);
+    for (const QRect &r : outside)
+        painter.fillRect(r, Qt::black);
+    if (!m_backBuffer.isNull())
+        painter.drawImage(frame.topLeft(), m_backBuffer.image());
+}
+
+void RUD::resizeEvent(QResizeEvent *event)
+{
+    const double clientWidth = event->size().width();
+    const double clientHeight = event->size().height();
+    m_offsetX = RoundToInt16(clientWidth / 2 - m_bufferWidth / 2);
+    m_offsetY = RoundToInt16(clientHeight / 2 - m_bufferHeight / 2);
+    update();
+}
+
+void RUD::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton)
+        return;
+    Dialog *dialog = Dialog::instance();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->LoadThing();
+}
+
+void RUD::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    unload();
+    Platform::endProgram(0);
+}
+
+void RUD::unload()
+{
+    releaseBuffer();
+    writePlacement();
+}
+
+void RUD::createBuffer()
+{
+    const float clientWidth = FrameRenderer::DesignClientWidth;
+    const float clientHeight = FrameRenderer::DesignClientHeight;
+    m_backBuffer.create(RoundToInt32(clientWidth), RoundToInt32(clientHeight));
+    m_bufferWidth = clientWidth;
+    m_bufferHeight = clientHeight;
+}
+
+void RUD::releaseBuffer()
+{
+    m_backBuffer.release();
+}
+
+void RUD::restorePlacement()
+{
+    // The defaults put the bottom-right corner at about the screen's centre.
+    const float outerWidth = float(FrameRenderer::DesignClientWidth * Platform::TwipsPerPixel + FrameWidthTwips);
+    const float outerHeight = float(FrameRenderer::DesignClientHeight * Platform::TwipsPerPixel + FrameHeightTwips);
+    const StoredPlacement placement = StoredSettings::readPlacement(
+            SettingsStore::lookup(), Platform::screenWidthTwips() / 2.0f - outerWidth,
+            Platform::screenHeightTwips() / 2.0f - outerHeight);
+    setPlacementLeft(placement.X);
+    setPlacementTop(placement.Y);
+    setPlacementWidth(placement.Width);
+    setPlacementHeight(placement.Height);
+    setPlacementState(placement.WindowState);
+}
+
+void RUD::writePlacement() const
+{
+    StoredPlacement placement;
+    placement.X = placementLeft();
+    placement.Y = placementTop();
+    placement.Width = placementWidth();
+    placement.Height = placementHeight();
+    placement.WindowState = placementState();
+    for (const auto &[id, text] : StoredSettings::placementTexts(placement))
+        SettingsStore::write(SettingKeys::key(id), text);
+}
+
+float RUD::placementLeft() const
+{
+    return float(frameGeometry().x() * Platform::TwipsPerPixel);
+}
+
+float RUD::placementTop() const
+{
+    return float(frameGeometry().y() * Platform::TwipsPerPixel);
+}
+
+float RUD::placementWidth() const
+{
+    return float(width() * Platform::TwipsPerPixel + FrameWidthTwips);
+}
+
+float RUD::placementHeight() const
+{
+    return float(height() * Platform::TwipsPerPixel + FrameHeightTwips);
+}
+
+std::int16_t RUD::placementState() const
+{
+    if (windowState() & Qt::WindowMinimized)
+        return 1;
+    if (windowState() & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void RUD::setPlacementLeft(float twips)
+{
+    move(toPixels(twips), pos().y());
+}
+
+void RUD::setPlacementTop(float twips)
+{
+    move(pos().x(), toPixels(twips));
+}
+
+void RUD::setPlacementWidth(float twips)
+{
+    resize(std::max(toPixels(twips - FrameWidthTwips), 0), height());
+}
+
+void RUD::setPlacementHeight(float twips)
+{
+    resize(width(), std::max(toPixels(twips - FrameHeightTwips), 0));
+}
+
+void RUD::setPlacementState(std::int16_t state)
+{
+    Qt::WindowStates states = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == 1)
+        states |= Qt::WindowMinimized;
+    else if (state == 2)
+        states |= Qt::WindowMaximized;
+    setWindowState(states);
+}

@@ -1,0 +1,76 @@
+#ifndef VRILLANE_RUD_H
+#define VRILLANE_RUD_H
+
+#include "helixmodel.h"
+#include "surface.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+// The main window. It owns the helix model and the back buffer; its load
+// handler runs the start-up and then the animation loop for the program's
+// whole life.
+class RUD : public QWidget, public HelixModel
+{
+    Q_OBJECT
+
+public:
+    // The one instance, created hidden on first reference.
+    static RUD *instance();
+
+    void DrawLine(double Degrees, std::int16_t Y, ColorValue Color);
+    void ExitLoop();
+    void StartDoLoop();
+
+    // The load handler: start-up, then the loop. Returns only if the loop is
+    // stopped from outside, which the program itself never does.
+    void load();
+    // Start-up steps before the loop starts.
+    void startUp();
+    // Draws one frame into the back buffer and puts it on screen.
+    void renderFrame();
+
+    std::int16_t CenterX() const { return m_centerX; }
+    std::int16_t OffsetX() const { return m_offsetX; }
+    std::int16_t OffsetY() const { return m_offsetY; }
+    const Surface &backBuffer() const { return m_backBuffer; }
+
+    // Left, top, width and height in twips, and the window state 0/1/2.
+    float placementLeft() const;
+    float placementTop() const;
+    float placementWidth() const;
+    float placementHeight() const;
+    std::int16_t placementState() const;
+    void setPlacementLeft(float twips);
+    void setPlacementTop(float twips);
+    void setPlacementWidth(float twips);
+    void setPlacementHeight(float twips);
+    void setPlacementState(std::int16_t state);
+
+    // The unload handler's work short of ending the program.
+    void unload();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    RUD();
+
+    void createBuffer();
+    void releaseBuffer();
+    void restorePlacement();
+    void writePlacement() const;
+
+    Surface m_backBuffer;
+    float m_bufferWidth = 0;
+    float m_bufferHeight = 0;
+    std::int16_t m_centerX = 0;
+    std::int16_t m_offsetX = 0;
+    std::int16_t m_offsetY = 0;
+};
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef VRILLANE_STOREDSETTINGS_H
+#define VRILLANE_STOREDSETTINGS_H
+
+#include "helixmodel.h"
+#include "settingkeys.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The stored text of a key, or nothing when the key is absent.
+using SettingLookup = std::function<std::optional<std::string>(const SettingKey &)>;
+
+// The main window's placement in twips, as stored.
+struct StoredPlacement
+{
+    float X = 0;
+    float Y = 0;
+    float Width = 4890;
+    float Height = 6555;
+    std::int16_t WindowState = 0;
+};
+
+namespace StoredSettings {
+
+// Reads the twelve option keys in start-up order. A text that does not
+// convert, or a value the helix cannot run with (one that would end in a
+// fatal error or a hang), falls back to that key's default, so a damaged
+// store never stops the program from starting. centerX is the helix axis
+// in the back buffer, which bounds the pixel sums of the widest helix.
+HelixOptions readOptions(const SettingLookup &lookup, int centerX);
+
+// Reads the placement; defaultX and defaultY are computed by the caller.
+// A text that does not convert falls back to the default; any number is
+// applied as stored.
+StoredPlacement readPlacement(const SettingLookup &lookup, float defaultX, float defaultY);
+
+// The twelve option texts in the dialog's write order, each value taken
+// from the model now, except "Option", which is optionText unchanged.
+std::vector<std::pair<SettingKeys::Id, std::string>> optionTexts(const HelixModel &model,
+                                                                 const std::string &optionText);
+
+// The placement texts in write order.
+std::vector<std::pair<SettingKeys::Id, std::string>> placementTexts(const StoredPlacement &placement);
+
+} // namespace StoredSettings
+
+#endif

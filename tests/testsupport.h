@@ -1,0 +1,58 @@
+#ifndef VRILLANE_TESTSUPPORT_H
+#define VRILLANE_TESTSUPPORT_H
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// A settings store of the tests' own, in a temporary folder.
+namespace TestStore {
+// Points the store (and every Qt configuration path) at a temporary folder.
+void isolate();
+QString folder();
+// Removes every stored key.
+void clear();
+void write(const char *section, const char *key, const QString &text);
+std::optional<QString> read(const char *section, const char *key);
+} // namespace TestStore
+
+// An X server of the test's own (Xvfb) and the real program running on it.
+class ScreenSession
+{
+public:
+    ScreenSession();
+    ~ScreenSession();
+
+    bool isRunning() const { return m_display != nullptr; }
+    QString displayName() const { return m_displayName; }
+
+    // Starts the program on this display with the test's settings store.
+    bool startProgram();
+    QProcess &program() { return m_program; }
+    // Waits for the program to end; nothing if it did not in time.
+    std::optional<int> waitForExit(int milliseconds);
+
+    // The top-level window with this exact title, waiting up to the timeout.
+    unsigned long findWindow(const QString &title, int milliseconds = 10000) const;
+    bool isViewable(unsigned long window) const;
+    QImage grab(unsigned long window) const;
+    // Asks the window to close, as a window manager's close box does.
+    void requestClose(unsigned long window) const;
+    // Input through the XTEST extension (xdotool).
+    void click(unsigned long window, int x, int y, int button) const;
+    void key(unsigned long window, const QString &keys) const;
+
+private:
+    void xdotool(const QStringList &arguments) const;
+
+    QProcess m_server;
+    QProcess m_program;
+    QString m_displayName;
+    struct _XDisplay *m_display = nullptr;
+};
+
+#endif
