@@ -110,17 +110,22 @@ void RUD::ExitLoop()
 void RUD::StartDoLoop()
 {
     show();
-    while (ExitFlag() == False) {
-        if (Dialog::instance()->randomColorsSelected()) {
-            SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 0);
-            SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 1);
-        }
-        renderFrame();
-        if (Sov() != 0)
-            Platform::sleepMilliseconds(Sov());
-        Platform::pumpEvents();
-    }
+    while (ExitFlag() == False)
+        loopTurn();
     setExitFlag(False);
+}
+
+void RUD::loopTurn()
+{
+    // Reading the option re-creates a dialog closed by its close box.
+    if (Dialog::instance()->randomColorsSelected()) {
+        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 0);
+        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 1);
+    }
+    renderFrame();
+    if (Sov() != 0)
+        Platform::sleepMilliseconds(Sov());
+    Platform::pumpEvents();
 }
 
 void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)

@@ -28,6 +28,9 @@ public:
     void load();
     // Start-up steps before the loop starts.
     void startUp();
+    // One turn of the animation loop: random colours when the dialog asks
+    // for them, a frame, the sleep, the event pump.
+    void loopTurn();
     // Draws one frame into the back buffer and puts it on screen.
     void renderFrame();
 
