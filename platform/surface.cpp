@@ -12,11 +12,15 @@ void Surface::create(int width, int height)
 {
     m_image = QImage(width, height, QImage::Format_RGB32);
     m_image.fill(0xff000000u);
+    m_bits = reinterpret_cast<std::uint32_t *>(m_image.bits());
+    m_stride = int(m_image.bytesPerLine() / 4);
 }
 
 void Surface::release()
 {
     m_image = QImage();
+    m_bits = nullptr;
+    m_stride = 0;
 }
 
 void Surface::fillBlack(int x, int y, int width, int height)
@@ -74,6 +78,14 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     const int h = m_image.height();
     if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
         return;
+    if (y0 == y1) {
+        // A flat rung, the common case at small tilts: one run of pixels.
+        const int left = std::max(x0 < x1 ? x0 : x1 + 1, 0);
+        const int right = std::min(x0 < x1 ? x1 : x0 + 1, w);
+        if (left < right)
+            std::fill(scanLine(y0) + left, scanLine(y0) + right, value);
+        return;
+    }
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;

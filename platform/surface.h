@@ -51,9 +51,13 @@ private:
 
     void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t pixel);
     const Stamp &stamp(int dx, int dy, int penWidth);
-    std::uint32_t *scanLine(int y) { return reinterpret_cast<std::uint32_t *>(m_image.scanLine(y)); }
+    std::uint32_t *scanLine(int y) { return m_bits + std::ptrdiff_t(y) * m_stride; }
 
     QImage m_image;
+    // The image's pixels, kept apart so drawing does not go through QImage's
+    // copy-on-write checks for every pixel.
+    std::uint32_t *m_bits = nullptr;
+    int m_stride = 0;
     std::vector<Stamp> m_stamps; // the shapes of wide segments, made once per shape
 };
 
