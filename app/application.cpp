@@ -2,6 +2,9 @@
 
 #include "rud.h"
 #include "runtime.h"
+#include "runtimeerror.h"
+
+#include <QTimer>
 
 #include <exception>
 
@@ -26,6 +29,10 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 int runProgram()
 {
+    // Only the tests of the error path set this: the error is raised inside
+    // the event loop, the way a fault in any handler would be.
+    if (!qEnvironmentVariableIsEmpty("VRILLANE_TEST_RAISE"))
+        QTimer::singleShot(0, [] { throw RuntimeError(RuntimeError::Overflow, "raised for a test"); });
     try {
         RUD::instance()->load();
     } catch (const std::exception &error) {

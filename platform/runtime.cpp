@@ -43,7 +43,7 @@ void fatalError(const std::string &what)
 {
     std::fprintf(stderr, "vrillane: run-time error: %s\n", what.c_str());
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        messageBox("Run-time error: " + what, "Vrillane", MessageIcon::Stop);
+        messageBox("Vrillane stopped on a run-time error: " + what, "Run-time error", MessageIcon::Stop);
     endProgram(EXIT_FAILURE);
 }
 

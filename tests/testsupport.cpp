@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace TestStore {
@@ -77,10 +80,13 @@ ScreenSession::ScreenSession()
         return;
     m_server.setProgram(QStringLiteral("Xvfb"));
     m_server.setArguments({ QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                             QStringLiteral("tcp") });
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.setChildProcessModifier([fd = pipeFds[0]] { ::close(fd); });
+    m_server.setChildProcessModifier([fd = pipeFds[0]] {
+        ::close(fd);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test killed on a timeout
+    });
     m_server.start();
     ::close(pipeFds[1]);
     if (!m_server.waitForStarted(5000)) {
@@ -96,6 +102,8 @@ ScreenSession::ScreenSession()
         return;
     m_displayName = QLatin1Char(':') + QString::fromLatin1(number);
     m_display = XOpenDisplay(m_displayName.toLocal8Bit().constData());
+    // A request on a window that has just gone away is not a reason to abort.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
 }
 
 ScreenSession::~ScreenSession()
@@ -114,14 +122,17 @@ ScreenSession::~ScreenSession()
     }
 }
 
-bool ScreenSession::startProgram()
+bool ScreenSession::startProgram(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_program.start(QStringLiteral(VRILLANE_BINARY), {});
     return m_program.waitForStarted(10000);
 }
@@ -179,6 +190,15 @@ bool ScreenSession::isViewable(unsigned long window) const
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+QPoint ScreenSession::position(unsigned long window) const
+{
+    Window child;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    return QPoint(x, y);
 }
 
 QImage ScreenSession::grab(unsigned long window) const

@@ -2,6 +2,7 @@
 #define VRILLANE_TESTSUPPORT_H
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,8 +31,9 @@ public:
     bool isRunning() const { return m_display != nullptr; }
     QString displayName() const { return m_displayName; }
 
-    // Starts the program on this display with the test's settings store.
-    bool startProgram();
+    // Starts the program on this display with the test's settings store;
+    // environment holds extra NAME=value entries.
+    bool startProgram(const QStringList &environment = {});
     QProcess &program() { return m_program; }
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);
@@ -39,6 +41,8 @@ public:
     // The top-level window with this exact title, waiting up to the timeout.
     unsigned long findWindow(const QString &title, int milliseconds = 10000) const;
     bool isViewable(unsigned long window) const;
+    // The window's top-left corner on the screen.
+    QPoint position(unsigned long window) const;
     QImage grab(unsigned long window) const;
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window) const;

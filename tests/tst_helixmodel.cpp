@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(HelixModelTest, defaultTables)
 TEST_F(HelixModelTest, degreeUsesTheTenPlaceFactor)
 {
     EXPECT_EQ(HelixModel::Degree(180), 180 * 0.0174532925);
-    EXPECT_NE(HelixModel::Degree(180), M_PI);
+    EXPECT_NE(HelixModel::Degree(180), std::numbers::pi);
 }
 
 TEST_F(HelixModelTest, tablesRejectIndicesOutside0To360)

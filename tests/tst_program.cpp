@@ -1,0 +1,113 @@
+// The real program in a real window, on an X server of the test's own.
+#include "testsupport.h"
+
+#include <QColor>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestStore::clear();
+        if (!session.isRunning())
+            GTEST_SKIP() << "no Xvfb";
+    }
+    void TearDown() override { TestStore::clear(); }
+
+    ScreenSession session;
+};
+
+bool isPure(QRgb pixel, int red, int green, int blue)
+{
+    return qRed(pixel) == red && qGreen(pixel) == green && qBlue(pixel) == blue;
+}
+
+TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
+{
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    QThread::msleep(500);
+    const QImage shot = session.grab(window);
+    ASSERT_EQ(shot.size(), QSize(319, 403));
+    bool red = false;
+    bool blue = false;
+    int left = shot.width();
+    int right = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if ((pixel & 0xffffff) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            red |= isPure(pixel, 255, 0, 0);
+            blue |= isPure(pixel, 0, 0, 255);
+        }
+    }
+    // Red and blue atoms around the axis at column 160, black elsewhere.
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
+    EXPECT_GE(left, 160 - 52);
+    EXPECT_LE(right, 160 + 53);
+
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+    // No window manager: the default placement comes back unchanged.
+    EXPECT_EQ(TestStore::read("Position", "X"), QString::number(1280 * 15 / 2 - 4890));
+    EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("4890"));
+    EXPECT_EQ(TestStore::read("Position", "Height"), QStringLiteral("6555"));
+    EXPECT_EQ(TestStore::read("Position", "WindowState"), QStringLiteral("0"));
+    EXPECT_TRUE(TestStore::read("Position", "Y").has_value());
+    EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
+}
+
+TEST_F(ProgramTest, nextStartRestoresThePlacement)
+{
+    TestStore::write("Position", "X", QStringLiteral("1500"));
+    TestStore::write("Position", "Y", QStringLiteral("3000"));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    QThread::msleep(300);
+    EXPECT_EQ(session.position(window), QPoint(100, 200));
+    EXPECT_EQ(session.grab(window).size(), QSize(400, 450));
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+    EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
+    EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
+}
+
+TEST_F(ProgramTest, damagedStoreStillStarts)
+{
+    TestStore::write("Options", "NumberOfLines", QStringLiteral("0"));
+    TestStore::write("Options", "Speed", QStringLiteral("fast"));
+    TestStore::write("Position", "Width", QStringLiteral("wide"));
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    QThread::msleep(300);
+    EXPECT_EQ(session.program().state(), QProcess::Running);
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
+TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
+{
+    ASSERT_TRUE(session.startProgram({ QStringLiteral("VRILLANE_TEST_RAISE=1") }));
+    const unsigned long box = session.findWindow(QStringLiteral("Run-time error"));
+    ASSERT_NE(box, 0u);
+    session.key(box, QStringLiteral("Return"));
+    const std::optional<int> status = session.waitForExit(10000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+}
+
+} // namespace
