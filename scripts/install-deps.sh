@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs what building, running and testing Vrillane needs on Debian or
+# Ubuntu, skipping what is already there. Uses sudo when not run as root.
+set -eu
+
+packages="cmake make g++ pkg-config qt6-base-dev libgl-dev libx11-dev fonts-liberation
+libgtest-dev googletest libbenchmark-dev xvfb xdotool
+g++-mingw-w64-x86-64-posix wine wine64"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+else
+    sudo="sudo"
+fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
