@@ -1,0 +1,19 @@
+#ifndef VRILLANE_OPTIONBUTTON_H
+#define VRILLANE_OPTIONBUTTON_H
+
+#include <QRadioButton>
+
+// A radio button whose group is kept by its owner: a click selects it but
+// never clears it, and code may clear every button of the group.
+class OptionButton : public QRadioButton
+{
+    Q_OBJECT
+
+public:
+    explicit OptionButton(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void nextCheckState() override;
+};
+
+#endif

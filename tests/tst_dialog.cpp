@@ -1,0 +1,941 @@
+#include "colorswatch.h"
+#include "dialog.h"
+#include "helixmodel.h"
+#include "optionbutton.h"
+#include "optionslider.h"
+#include "rud.h"
+#include "runtime.h"
+#include "runtimeerror.h"
+#include "schemelist.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr ColorValue Blue = 16711680;
+constexpr ColorValue Red = 255;
+constexpr ColorValue Green = 0x0000ff00;
+
+const char *const optionKeys[] = { "Sleep", "Speed", "ColorA", "ColorB", "Option", "Atom",
+                                   "Angle", "ListIndex", "LineSpace", "Degrees", "DNAWidth", "NumberOfLines" };
+
+Dialog *dialog()
+{
+    return Dialog::instance();
+}
+
+RUD *rud()
+{
+    return RUD::instance();
+}
+
+template<typename T>
+T *control(const char *name)
+{
+    T *found = dialog()->findChild<T *>(QLatin1String(name));
+    if (!found)
+        ADD_FAILURE() << "no control " << name;
+    return found;
+}
+
+// A member of a control array, by its Index.
+template<typename T>
+T *member(const char *name, int index)
+{
+    for (T *candidate : dialog()->findChildren<T *>(QLatin1String(name))) {
+        if (candidate->property("Index").toInt() == index)
+            return candidate;
+    }
+    ADD_FAILURE() << "no control " << name << "(" << index << ")";
+    return nullptr;
+}
+
+OptionSlider *slider(int number)
+{
+    return control<OptionSlider>(("HScroll" + std::to_string(number)).c_str());
+}
+
+QString labelText(const char *name)
+{
+    return control<QLabel>(name)->text();
+}
+
+std::string stored(const char *key)
+{
+    const std::optional<QString> text = TestStore::read("Options", key);
+    return text ? text->toStdString() : std::string("<absent>");
+}
+
+// The option values of the model, to compare whole.
+struct ModelValues
+{
+    std::int16_t Sov;
+    double Fart;
+    std::string C;
+    std::int16_t Atom;
+    double Tilt;
+    std::int16_t ListIndex;
+    double LineSpace;
+    std::int16_t Degrees;
+    std::int16_t DNAWidth;
+    std::int16_t NumberOfLines;
+    ColorValue ColorA;
+    ColorValue ColorB;
+
+    bool operator==(const ModelValues &) const = default;
+};
+
+void PrintTo(const ModelValues &v, std::ostream *os)
+{
+    *os << "{Sov " << v.Sov << ", Fart " << v.Fart << ", C \"" << v.C << "\", Atom " << v.Atom << ", Tilt " << v.Tilt
+        << ", ListIndex " << v.ListIndex << ", LineSpace " << v.LineSpace << ", Degrees " << v.Degrees
+        << ", DNAWidth " << v.DNAWidth << ", NumberOfLines " << v.NumberOfLines << ", ColorA " << v.ColorA
+        << ", ColorB " << v.ColorB << "}";
+}
+
+ModelValues modelValues()
+{
+    const RUD *m = rud();
+    return { m->Sov(),       m->Fart(),    m->C(),        m->Atom(),          m->Tilt(),      m->ListIndex(),
+             m->LineSpace(), m->Degrees(), m->DNAWidth(), m->NumberOfLines(), m->ColorA(),    m->ColorB() };
+}
+
+// The seeded phase pattern: rung i at (i + 1) x step, modulo 360.
+bool phasesSeeded(int step)
+{
+    const auto &lines = rud()->Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].Phase != double((int(i + 1) * step) % 360))
+            return false;
+    }
+    return true;
+}
+
+QRect scrollBarPart(const QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// Every test starts from an empty store and a dialog not yet created.
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestStore::clear();
+        delete Dialog::instance();
+    }
+
+    void TearDown() override { QLocale::setDefault(m_locale); }
+
+    static void startUp() { rud()->startUp(); }
+    // The user's way in: a right click in the main window.
+    static void rightClick() { QTest::mouseClick(rud(), Qt::RightButton); }
+
+private:
+    const QLocale m_locale;
+};
+
+// --- The window in its design state -------------------------------------
+
+TEST_F(DialogTest, newDialogShowsItsDesignValuesWithoutTouchingTheModel)
+{
+    rud()->setSov(42);
+    rud()->setFart(2.5);
+    rud()->setC("1");
+    const ModelValues before = modelValues();
+
+    EXPECT_EQ(labelText("Label1"), "Sleep: (0)");
+    EXPECT_EQ(labelText("Label2"), "Speed: (1)");
+    EXPECT_EQ(labelText("Label3"), "Atom width: (3)");
+    EXPECT_EQ(labelText("Label4"), "Angle: (5)");
+    EXPECT_EQ(labelText("Label5"), "Line colors:");
+    EXPECT_EQ(labelText("Label6"), "Line space: (1)");
+    EXPECT_EQ(labelText("Label7"), "For each line: (10)");
+    EXPECT_EQ(labelText("Label8"), "RUD Width: (50)");
+    EXPECT_EQ(labelText("Label9"), "Number of lines: (50)");
+    EXPECT_EQ(slider(5)->value(), 10);
+    EXPECT_EQ(slider(8)->value(), 50);
+
+    SchemeList *list = control<SchemeList>("Combo2");
+    EXPECT_EQ(list->ListIndex(), -1);
+    ASSERT_EQ(list->count(), 18);
+    EXPECT_EQ(list->itemText(0), "Red - Blue");
+    EXPECT_EQ(list->itemText(8), "Blue - Light blue");
+    EXPECT_EQ(list->itemText(17), "Green - Green");
+
+    EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
+    EXPECT_FALSE(member<OptionButton>("Option1", 1)->isChecked());
+    EXPECT_FALSE(dialog()->randomColorsSelected());
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Blue);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 1)->backgroundColor(), Red);
+    EXPECT_TRUE(member<QPushButton>("Command1", 0)->isEnabled());
+    EXPECT_TRUE(member<QPushButton>("Command1", 1)->isEnabled());
+
+    EXPECT_EQ(modelValues(), before);
+    EXPECT_FALSE(dialog()->isVisible());
+}
+
+TEST_F(DialogTest, windowIsAFixedOwnerlessWindowWithOnlyACloseBox)
+{
+    Dialog *d = dialog();
+    EXPECT_EQ(d->windowTitle(), "Options");
+    EXPECT_TRUE(d->isWindow());
+    EXPECT_EQ(d->parentWidget(), nullptr);
+    const Qt::WindowFlags flags = d->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(d->geometry(), QRect(184, 250, 509, 338));
+    EXPECT_EQ(d->minimumSize(), QSize(509, 338));
+    EXPECT_EQ(d->maximumSize(), QSize(509, 338));
+}
+
+TEST_F(DialogTest, focusStartsOnOkAndFollowsTheDesignedOrder)
+{
+    Dialog *d = dialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(d->focusWidget(), control<QPushButton>("OKButton"));
+
+    const QStringList expected = { "OKButton", "CancelButton", "Option1(0)", "Option1(1)", "Combo1(0)",
+                                   "Combo1(1)", "HScroll1", "HScroll2", "HScroll3", "HScroll4", "Combo2",
+                                   "HScroll5", "Command1(0)", "Command1(1)", "Command2", "HScroll6",
+                                   "HScroll7", "HScroll8" };
+    QStringList order;
+    QWidget *w = control<QPushButton>("OKButton");
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            const QVariant index = w->property("Index");
+            order << (index.isValid() ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(index.toInt())
+                                      : w->objectName());
+        }
+        w = w->nextInFocusChain();
+    } while (w != control<QPushButton>("OKButton") && order.size() < 40);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(DialogTest, framesDrawOnlyTheirCaptionsInBlue)
+{
+    Dialog *d = dialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    const QImage image = d->grab().toImage();
+    const auto blueIn = [&](const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.blue() > 160 && c.red() < 90 && c.green() < 90;
+            }
+        }
+        return count;
+    };
+    const auto areaOf = [&](QWidget *w) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); };
+    QWidget *frame1 = control<QWidget>("Frame1");
+    QWidget *frame2 = control<QWidget>("Frame2");
+    EXPECT_GT(blueIn(QRect(areaOf(frame1).topLeft(), QSize(60, 16))), 0);
+    EXPECT_GT(blueIn(QRect(areaOf(frame2).topLeft(), QSize(80, 16))), 0);
+    EXPECT_EQ(blueIn(areaOf(control<QLabel>("Label1"))), 0);
+    EXPECT_EQ(blueIn(areaOf(member<QWidget>("Option1", 0))), 0);
+}
+
+TEST_F(DialogTest, swatchHasItsArrowButtonFlushAtTheRightOfItsInnerArea)
+{
+    for (int i = 0; i < 2; ++i) {
+        ColorSwatch *swatch = member<ColorSwatch>("Combo1", i);
+        const QRect inner = swatch->contentsRect();
+        EXPECT_EQ(inner.size(), QSize(113, 17));
+        QPushButton *button = member<QPushButton>("Command1", i);
+        EXPECT_EQ(button->parentWidget(), swatch);
+        EXPECT_EQ(button->geometry(), QRect(inner.right() - 16, inner.top(), 17, 17));
+        EXPECT_EQ(swatch->palette().color(QPalette::Window).rgb() & 0xffffff, i == 0 ? 0x0000ffu : 0xff0000u);
+    }
+}
+
+// --- Value labels --------------------------------------------------------
+
+struct HandlerRow
+{
+    const char *name;
+    int slider;
+    int from; // a value other than the one tested, so that moving to it is a change
+    int value;
+    const char *label;
+    const char *labelText;
+    std::function<void()> checkModel;
+};
+
+void PrintTo(const HandlerRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SliderHandler : public DialogTest, public ::testing::WithParamInterface<HandlerRow>
+{
+};
+
+TEST_P(SliderHandler, writesItsLabelAndSetsItsProperty)
+{
+    const HandlerRow &row = GetParam();
+    startUp();
+    OptionSlider *s = slider(row.slider);
+    s->setCheckedValue(row.from);
+    s->setCheckedValue(row.value);
+    EXPECT_EQ(s->value(), row.value);
+    EXPECT_EQ(labelText(row.label), row.labelText);
+    row.checkModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogValueLabels, SliderHandler,
+        ::testing::Values(
+                HandlerRow { "sleepMaximum", 1, 0, 100, "Label1", "Sleep: (100)", [] { EXPECT_EQ(rud()->Sov(), 100); } },
+                HandlerRow { "speedMinimum", 2, 10, 1, "Label2", "Speed: (0.1)", [] { EXPECT_EQ(rud()->Fart(), 0.1); } },
+                HandlerRow { "speedMaximum", 2, 10, 40, "Label2", "Speed: (4)", [] { EXPECT_EQ(rud()->Fart(), 4.0); } },
+                HandlerRow { "speedFraction", 2, 10, 15, "Label2", "Speed: (1.5)", [] { EXPECT_EQ(rud()->Fart(), 1.5); } },
+                HandlerRow { "atomWidth", 3, 3, 10, "Label3", "Atom width: (10)", [] { EXPECT_EQ(rud()->Atom(), 10); } },
+                HandlerRow { "angleIsTheTilt", 4, 45, 10, "Label4", "Angle: (10)",
+                             [] {
+                                 EXPECT_DOUBLE_EQ(rud()->Tilt(), 10);
+                                 EXPECT_DOUBLE_EQ(rud()->Angle(), 10.0 / 3);
+                             } },
+                HandlerRow { "lineSpaceMinimum", 5, 70, 10, "Label6", "Line space: (1)",
+                             [] { EXPECT_EQ(rud()->LineSpace(), 1.0); } },
+                HandlerRow { "lineSpaceFraction", 5, 70, 13, "Label6", "Line space: (1.3)",
+                             [] { EXPECT_EQ(rud()->LineSpace(), 1.3); } },
+                HandlerRow { "phaseStepReseeds", 6, 10, 360, "Label7", "For each line: (360)",
+                             [] {
+                                 EXPECT_EQ(rud()->Degrees(), 360);
+                                 EXPECT_TRUE(phasesSeeded(0));
+                             } },
+                HandlerRow { "widthRebuildsTables", 7, 50, 0, "Label8", "RUD Width: (0)",
+                             [] {
+                                 EXPECT_EQ(rud()->DNAWidth(), 0);
+                                 EXPECT_EQ(rud()->XOffset(90), 0);
+                             } },
+                HandlerRow { "mostLines", 8, 50, 300, "Label9", "Number of lines: (300)",
+                             [] { EXPECT_EQ(rud()->Lines().size(), 301u); } },
+                HandlerRow { "fewestLines", 8, 50, 10, "Label9", "Number of lines: (10)",
+                             [] { EXPECT_EQ(rud()->Lines().size(), 11u); } }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, realsUseTheUsersDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    startUp();
+    slider(2)->setCheckedValue(15);
+    EXPECT_EQ(labelText("Label2"), "Speed: (1,5)");
+    slider(5)->setCheckedValue(10);
+    EXPECT_EQ(labelText("Label6"), "Line space: (1)");
+}
+
+// --- Event rules of the sliders ------------------------------------------
+
+TEST_F(DialogTest, draggedThumbChangesNothingUntilReleased)
+{
+    startUp();
+    dialog()->show();
+    OptionSlider *s = slider(1);
+    ASSERT_EQ(s->value(), 0);
+    const QPoint grip = scrollBarPart(s, QStyle::SC_ScrollBarSlider).center();
+    const QPoint away = grip + QPoint(80, 0);
+
+    QTest::mousePress(s, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(s, grip + QPoint(40, 0));
+    QTest::mouseMove(s, away);
+    EXPECT_GT(s->sliderPosition(), 0) << "the thumb did not follow the drag";
+    EXPECT_EQ(s->value(), 0);
+    EXPECT_EQ(labelText("Label1"), "Sleep: (0)");
+    EXPECT_EQ(rud()->Sov(), 0);
+
+    QTest::mouseRelease(s, Qt::LeftButton, {}, away);
+    const int dropped = s->value();
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(labelText("Label1"), QStringLiteral("Sleep: (%1)").arg(dropped));
+    EXPECT_EQ(rud()->Sov(), dropped);
+}
+
+struct StepRow
+{
+    const char *name;
+    std::function<void(OptionSlider *)> act;
+    int delta;
+};
+
+void PrintTo(const StepRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SliderStep : public DialogTest, public ::testing::WithParamInterface<StepRow>
+{
+};
+
+void clickPart(OptionSlider *s, QStyle::SubControl part)
+{
+    QTest::mouseClick(s, Qt::LeftButton, {}, scrollBarPart(s, part).center());
+}
+
+TEST_P(SliderStep, movesByOneAndRunsTheHandler)
+{
+    startUp();
+    dialog()->show();
+    OptionSlider *s = slider(2);
+    s->setCheckedValue(20);
+    GetParam().act(s);
+    const int expected = 20 + GetParam().delta;
+    EXPECT_EQ(s->value(), expected);
+    EXPECT_EQ(labelText("Label2"), QStringLiteral("Speed: (%1)").arg(QLocale().toString(expected / 10.0)));
+    EXPECT_EQ(rud()->Fart(), expected / 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogEventRules, SliderStep,
+        ::testing::Values(StepRow { "rightArrow", [](OptionSlider *s) { clickPart(s, QStyle::SC_ScrollBarAddLine); }, 1 },
+                          StepRow { "leftArrow", [](OptionSlider *s) { clickPart(s, QStyle::SC_ScrollBarSubLine); }, -1 },
+                          StepRow { "troughRight", [](OptionSlider *s) { clickPart(s, QStyle::SC_ScrollBarAddPage); }, 1 },
+                          StepRow { "troughLeft", [](OptionSlider *s) { clickPart(s, QStyle::SC_ScrollBarSubPage); }, -1 },
+                          StepRow { "rightKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_Right); }, 1 },
+                          StepRow { "leftKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_Left); }, -1 },
+                          StepRow { "pageDownKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_PageDown); }, 1 },
+                          StepRow { "pageUpKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_PageUp); }, -1 }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, settingTheCurrentValueRunsNothing)
+{
+    startUp();
+    // Model values the handlers would overwrite if they ran.
+    rud()->setSov(77);
+    for (HelixLine &line : rud()->Lines())
+        line.Phase = 123;
+
+    slider(1)->setCheckedValue(slider(1)->value());
+    slider(8)->setCheckedValue(50);
+
+    EXPECT_EQ(rud()->Sov(), 77);
+    EXPECT_EQ(rud()->Lines().front().Phase, 123);
+    EXPECT_EQ(labelText("Label1"), "Sleep: (0)");
+}
+
+struct RefusalRow
+{
+    const char *name;
+    int slider;
+    int value;
+    const char *label;
+};
+
+void PrintTo(const RefusalRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SliderRefusal : public DialogTest, public ::testing::WithParamInterface<RefusalRow>
+{
+};
+
+TEST_P(SliderRefusal, leavesSliderLabelAndModelAsTheyWere)
+{
+    const RefusalRow &row = GetParam();
+    startUp();
+    OptionSlider *s = slider(row.slider);
+    const int value = s->value();
+    const QString text = labelText(row.label);
+    const ModelValues model = modelValues();
+    try {
+        s->setCheckedValue(row.value);
+        ADD_FAILURE() << "accepted " << row.value;
+    } catch (const RuntimeError &error) {
+        EXPECT_EQ(error.kind(), RuntimeError::InvalidArgument);
+    }
+    EXPECT_EQ(s->value(), value);
+    EXPECT_EQ(labelText(row.label), text);
+    EXPECT_EQ(modelValues(), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogEventRules, SliderRefusal,
+                         ::testing::Values(RefusalRow { "sleepAboveMaximum", 1, 101, "Label1" },
+                                           RefusalRow { "sleepBelowMinimum", 1, -1, "Label1" },
+                                           RefusalRow { "speedZero", 2, 0, "Label2" },
+                                           RefusalRow { "lineSpaceBelowOne", 5, 9, "Label6" },
+                                           RefusalRow { "linesAboveMaximum", 8, 301, "Label9" }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- Event rules of the list and the option buttons ------------------------
+
+TEST_F(DialogTest, listRefusesIndicesOutsideItsEntries)
+{
+    startUp();
+    SchemeList *list = control<SchemeList>("Combo2");
+    ASSERT_EQ(list->ListIndex(), 0);
+    for (int index : { -2, 18 }) {
+        EXPECT_THROW(list->setListIndex(index), RuntimeError) << index;
+        EXPECT_EQ(list->ListIndex(), 0);
+        EXPECT_EQ(rud()->ListIndex(), 0);
+    }
+    // The current entry again runs nothing; -1 is a selection like any other.
+    rud()->setListIndex(7);
+    list->setListIndex(0);
+    EXPECT_EQ(rud()->ListIndex(), 7);
+    list->setListIndex(-1);
+    EXPECT_EQ(list->currentText(), "");
+    EXPECT_EQ(rud()->ListIndex(), -1);
+}
+
+TEST_F(DialogTest, userPickInTheListSetsTheScheme)
+{
+    startUp();
+    SchemeList *list = control<SchemeList>("Combo2");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), "Red - Green");
+    EXPECT_EQ(rud()->ListIndex(), 1);
+    // Rung 0 of "Red - Green" is red, the last one green.
+    EXPECT_EQ(rud()->Lines().back().Color, Green);
+}
+
+TEST_F(DialogTest, optionButtonsRunTheirHandlerOnlyWhenSelected)
+{
+    startUp();
+    OptionButton *fixed = member<OptionButton>("Option1", 0);
+    OptionButton *random = member<OptionButton>("Option1", 1);
+
+    QTest::mouseClick(random, Qt::LeftButton);
+    EXPECT_TRUE(random->isChecked());
+    EXPECT_FALSE(fixed->isChecked());
+    EXPECT_EQ(rud()->C(), "1");
+    EXPECT_FALSE(member<QPushButton>("Command1", 0)->isEnabled());
+    EXPECT_FALSE(member<QPushButton>("Command1", 1)->isEnabled());
+    EXPECT_TRUE(dialog()->randomColorsSelected());
+
+    // Clicking the selected button, or clearing one from code, runs nothing.
+    rud()->setC("untouched");
+    QTest::mouseClick(random, Qt::LeftButton);
+    EXPECT_TRUE(random->isChecked());
+    random->setChecked(false);
+    EXPECT_FALSE(fixed->isChecked());
+    EXPECT_EQ(rud()->C(), "untouched");
+
+    // Selecting "To colors" gives the atoms the swatches' colours.
+    rud()->SetColor(0, 0);
+    rud()->SetColor(0, 1);
+    QTest::keyClick(fixed, Qt::Key_Space);
+    EXPECT_EQ(rud()->C(), "0");
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_EQ(rud()->ColorB(), Red);
+    EXPECT_TRUE(member<QPushButton>("Command1", 0)->isEnabled());
+}
+
+TEST_F(DialogTest, enterAndEscapeBelongToNoButton)
+{
+    startUp();
+    rightClick();
+    ASSERT_TRUE(dialog()->isVisible());
+    for (const char *name : { "OKButton", "CancelButton" }) {
+        QTest::keyClick(control<QPushButton>(name), Qt::Key_Return);
+        QTest::keyClick(control<QPushButton>(name), Qt::Key_Enter);
+        QTest::keyClick(control<QPushButton>(name), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(stored("Sleep"), "<absent>");
+
+    // The space bar presses the focused button.
+    QTest::keyClick(control<QPushButton>("OKButton"), Qt::Key_Space);
+    EXPECT_FALSE(dialog()->isVisible());
+    EXPECT_EQ(stored("Sleep"), "0");
+}
+
+// --- Start-up and LoadThing ------------------------------------------------
+
+TEST_F(DialogTest, firstRunLoadsTheDefaultsIntoDialogAndModel)
+{
+    startUp();
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_EQ(rud()->ColorB(), Red);
+    EXPECT_EQ(rud()->C(), "0");
+    EXPECT_DOUBLE_EQ(rud()->Angle(), 15);
+    EXPECT_DOUBLE_EQ(rud()->Tilt(), 45);
+    EXPECT_EQ(rud()->LineSpace(), 7);
+    EXPECT_EQ(rud()->ListIndex(), 0);
+    EXPECT_EQ(rud()->Sov(), 0);
+    EXPECT_EQ(rud()->Fart(), 1);
+    EXPECT_EQ(rud()->Atom(), 3);
+    EXPECT_EQ(rud()->Degrees(), 10);
+    EXPECT_EQ(rud()->DNAWidth(), 50);
+    EXPECT_EQ(rud()->NumberOfLines(), 50);
+    EXPECT_EQ(rud()->Lines().size(), 51u);
+    EXPECT_TRUE(phasesSeeded(10));
+    EXPECT_NEAR(rud()->TiltFactor(), 35.355, 0.001);
+
+    EXPECT_EQ(slider(4)->value(), 45);
+    EXPECT_EQ(labelText("Label4"), "Angle: (45)");
+    EXPECT_EQ(slider(5)->value(), 70);
+    EXPECT_EQ(labelText("Label6"), "Line space: (7)");
+    EXPECT_EQ(control<SchemeList>("Combo2")->currentText(), "Red - Blue");
+    EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
+    EXPECT_FALSE(dialog()->isVisible());
+}
+
+// Start-up up to the dialog's step, then marks in the model that only a
+// setter could remove: LoadThing on a first run may recolour the rungs
+// (the list moves to 0) but must neither re-seed nor reallocate them.
+TEST_F(DialogTest, firstRunLoadThingCallsOnlyTheSettersOfTheMovedControls)
+{
+    rud()->storeFields(HelixOptions());
+    rud()->allocateLines();
+    rud()->SetColors(HelixModel::True);
+    std::vector<HelixLine> &lines = rud()->Lines();
+    const HelixLine *storage = lines.data();
+    for (HelixLine &line : lines) {
+        line.Phase = 123;
+        line.Color = 1;
+    }
+
+    dialog()->LoadThing();
+
+    ASSERT_EQ(rud()->Lines().data(), storage) << "the rungs were reallocated";
+    for (const HelixLine &line : rud()->Lines())
+        ASSERT_EQ(line.Phase, 123) << "the phases were re-seeded";
+    EXPECT_EQ(rud()->Lines().front().Color, Red) << "the list's handler did not recolour";
+    EXPECT_EQ(rud()->Lines().back().Color, Blue);
+    EXPECT_EQ(modelValues(), (ModelValues { 0, 1, "0", 3, 45, 0, 7, 10, 50, 50, Blue, Red }));
+}
+
+struct StoredRow
+{
+    const char *name;
+    const char *key;
+    const char *text;
+    std::function<void()> checkLoaded;
+    const char *written; // by the next Cancel
+};
+
+void PrintTo(const StoredRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoredValue : public DialogTest, public ::testing::WithParamInterface<StoredRow>
+{
+};
+
+TEST_P(StoredValue, isLoadedAsTheControlsAllowAndWrittenBack)
+{
+    const StoredRow &row = GetParam();
+    TestStore::write("Options", row.key, QString::fromLatin1(row.text));
+    startUp();
+    row.checkLoaded();
+    // A refused value costs only its own step: the tilt slider and the
+    // colour mode, loaded after it, are still set.
+    EXPECT_EQ(slider(4)->value(), 45);
+    EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked() || dialog()->randomColorsSelected());
+    rightClick();
+    row.checkLoaded();
+    QTest::mouseClick(control<QPushButton>("CancelButton"), Qt::LeftButton);
+    EXPECT_EQ(stored(row.key), row.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogLoadThing, StoredValue,
+        ::testing::Values(
+                StoredRow { "sleepRefusedBySlider", "Sleep", "150",
+                            [] {
+                                EXPECT_EQ(slider(1)->value(), 0);
+                                EXPECT_EQ(labelText("Label1"), "Sleep: (0)");
+                                EXPECT_EQ(rud()->Sov(), 150);
+                            },
+                            "150" },
+                StoredRow { "speedBetweenPositions", "Speed", "0.25",
+                            [] {
+                                EXPECT_EQ(slider(2)->value(), 2);
+                                EXPECT_EQ(labelText("Label2"), "Speed: (0.2)");
+                                EXPECT_EQ(rud()->Fart(), 0.2);
+                            },
+                            "0.2" },
+                StoredRow { "lineSpaceRefusedBySlider", "LineSpace", "0.5",
+                            [] {
+                                EXPECT_EQ(slider(5)->value(), 10);
+                                EXPECT_EQ(labelText("Label6"), "Line space: (1)");
+                                EXPECT_EQ(rud()->LineSpace(), 0.5);
+                            },
+                            "0.5" },
+                StoredRow { "schemeRefusedByList", "ListIndex", "20",
+                            [] {
+                                EXPECT_EQ(rud()->ListIndex(), 20);
+                                EXPECT_EQ(control<SchemeList>("Combo2")->ListIndex(), -1);
+                            },
+                            "20" },
+                StoredRow { "emptyColourModeIsFixed", "Option", "",
+                            [] {
+                                EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
+                                EXPECT_EQ(rud()->C(), "0");
+                                EXPECT_EQ(rud()->ColorA(), Blue);
+                            },
+                            "0" },
+                StoredRow { "otherNumberIsRandom", "Option", "2",
+                            [] {
+                                EXPECT_TRUE(dialog()->randomColorsSelected());
+                                EXPECT_FALSE(member<QPushButton>("Command1", 0)->isEnabled());
+                                EXPECT_EQ(rud()->C(), "1");
+                            },
+                            "1" }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// --- OK and Cancel ---------------------------------------------------------
+
+class OpenDialogTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        startUp();
+        rightClick();
+        ASSERT_TRUE(dialog()->isVisible());
+    }
+
+    static void cancel() { QTest::mouseClick(control<QPushButton>("CancelButton"), Qt::LeftButton); }
+
+    static void expectAllKeysWritten()
+    {
+        for (const char *key : optionKeys)
+            EXPECT_NE(stored(key), "<absent>") << key;
+    }
+};
+
+struct CancelRow
+{
+    const char *name;
+    std::function<void()> edit;
+    std::function<void()> checkAfterCancel;
+    const char *key;
+    const char *written;
+};
+
+void PrintTo(const CancelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class CancelUndo : public OpenDialogTest, public ::testing::WithParamInterface<CancelRow>
+{
+};
+
+TEST_P(CancelUndo, restoresTheSnapshotAndWritesIt)
+{
+    const CancelRow &row = GetParam();
+    row.edit();
+    cancel();
+    EXPECT_FALSE(dialog()->isVisible());
+    row.checkAfterCancel();
+    EXPECT_EQ(stored(row.key), row.written);
+    expectAllKeysWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogCancel, CancelUndo,
+        ::testing::Values(
+                CancelRow { "atomWidthUndone", [] { QTest::keyClick(slider(3), Qt::Key_Right); },
+                            [] {
+                                EXPECT_EQ(rud()->Atom(), 3);
+                                // The controls keep the edit until the next LoadThing.
+                                EXPECT_EQ(slider(3)->value(), 4);
+                                EXPECT_EQ(labelText("Label3"), "Atom width: (4)");
+                            },
+                            "Atom", "3" },
+                CancelRow { "schemeKept", [] { QTest::keyClick(control<SchemeList>("Combo2"), Qt::Key_Down); },
+                            [] { EXPECT_EQ(rud()->ListIndex(), 1); }, "ListIndex", "1" },
+                CancelRow { "colourModeKept", [] { QTest::mouseClick(member<OptionButton>("Option1", 1), Qt::LeftButton); },
+                            [] {
+                                EXPECT_EQ(rud()->C(), "1");
+                                EXPECT_TRUE(dialog()->randomColorsSelected());
+                            },
+                            "Option", "1" },
+                CancelRow { "pickedColourUndoneButKeptInItsSwatch", [] { dialog()->applyPickedColor(0, Green); },
+                            [] {
+                                EXPECT_EQ(rud()->ColorA(), Blue);
+                                EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Green);
+                            },
+                            "ColorA", "16711680" },
+                CancelRow { "rungsReallocatedToTheEarlierCount", [] { QTest::keyClick(slider(8), Qt::Key_Right); },
+                            [] {
+                                EXPECT_EQ(rud()->NumberOfLines(), 50);
+                                EXPECT_EQ(rud()->Lines().size(), 51u);
+                                EXPECT_TRUE(phasesSeeded(10));
+                            },
+                            "NumberOfLines", "50" }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OpenDialogTest, pickedColourReturnsWithTheNextRightClickAfterCancel)
+{
+    dialog()->applyPickedColor(0, Green);
+    EXPECT_EQ(rud()->ColorA(), Green);
+    cancel();
+    ASSERT_EQ(rud()->ColorA(), Blue);
+    rightClick();
+    EXPECT_EQ(rud()->ColorA(), Green);
+    EXPECT_EQ(rud()->ColorB(), Red);
+}
+
+TEST_F(OpenDialogTest, okKeepsTheEditsAndWritesThem)
+{
+    QTest::keyClick(slider(3), Qt::Key_Right);
+    QTest::keyClick(slider(2), Qt::Key_Right);
+    QTest::mouseClick(control<QPushButton>("OKButton"), Qt::LeftButton);
+    EXPECT_FALSE(dialog()->isVisible());
+    EXPECT_EQ(rud()->Atom(), 4);
+    EXPECT_EQ(stored("Atom"), "4");
+    EXPECT_EQ(stored("Speed"), "1.1");
+    EXPECT_EQ(stored("Angle"), "15");
+    EXPECT_EQ(stored("ColorA"), "16711680");
+    EXPECT_EQ(stored("Option"), "0");
+    expectAllKeysWritten();
+}
+
+// --- The colour buttons ----------------------------------------------------
+
+class DialogColorPicker : public OpenDialogTest
+{
+protected:
+    // Answers the picker once it is open, noting how it was opened.
+    void answerPicker(bool accept)
+    {
+        QTimer::singleShot(0, [this, accept] {
+            QColorDialog *picker = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!picker) {
+                ADD_FAILURE() << "no colour picker open";
+                return;
+            }
+            owner = picker->parentWidget();
+            modality = picker->windowModality();
+            initial = picker->currentColor();
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                allCustomBlack = allCustomBlack && QColorDialog::customColor(i) == QColor(Qt::black);
+            dialogUsable = dialog()->isEnabled() && !QApplication::activeModalWidget()->isAncestorOf(dialog());
+            picker->setCurrentColor(QColor(0, 255, 0));
+            if (accept)
+                picker->accept();
+            else
+                picker->reject();
+        });
+    }
+
+    QWidget *owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QColor initial;
+    bool allCustomBlack = true;
+    bool dialogUsable = false;
+};
+
+TEST_F(DialogColorPicker, acceptedColourGoesToSwatchAndAtomAndShowsTheDialog)
+{
+    QColorDialog::setCustomColor(3, Qt::white);
+    dialog()->hide();
+    answerPicker(true);
+    QTest::mouseClick(member<QPushButton>("Command1", 1), Qt::LeftButton);
+
+    EXPECT_EQ(owner, rud());
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(initial, QColor(Qt::black));
+    EXPECT_TRUE(allCustomBlack);
+    EXPECT_TRUE(dialogUsable);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 1)->backgroundColor(), Green);
+    EXPECT_EQ(rud()->ColorB(), Green);
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_TRUE(dialog()->isVisible());
+}
+
+TEST_F(DialogColorPicker, refusalChangesNothing)
+{
+    dialog()->hide();
+    answerPicker(false);
+    QTest::mouseClick(member<QPushButton>("Command1", 0), Qt::LeftButton);
+
+    EXPECT_EQ(owner, rud());
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Blue);
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_FALSE(dialog()->isVisible());
+}
+
+// --- The close box -----------------------------------------------------------
+
+TEST_F(DialogTest, closeBoxCancelsDestroysAndStopsRandomColouringUntilTheNextRightClick)
+{
+    TestStore::write("Options", "Option", QStringLiteral("1"));
+    startUp();
+    rightClick();
+    ASSERT_TRUE(dialog()->randomColorsSelected());
+    rud()->loopTurn();
+    EXPECT_NE(rud()->ColorA(), Blue) << "random colouring did not run";
+    QTest::keyClick(slider(3), Qt::Key_Right);
+
+    QPointer<Dialog> closed = dialog();
+    ASSERT_TRUE(closed->close());
+    // As Cancel: the snapshot restored and written, the colour mode kept.
+    EXPECT_EQ(stored("Option"), "1");
+    EXPECT_EQ(stored("Atom"), "3");
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_EQ(rud()->ColorB(), Red);
+    for (const char *key : optionKeys)
+        EXPECT_NE(stored(key), "<absent>") << key;
+
+    Platform::pumpEvents();
+    EXPECT_TRUE(closed.isNull()) << "the dialog was not destroyed";
+
+    // The next frame's reference makes a new dialog in its design state.
+    rud()->loopTurn();
+    EXPECT_FALSE(dialog()->randomColorsSelected());
+    EXPECT_EQ(rud()->ColorA(), Blue);
+    EXPECT_EQ(rud()->ColorB(), Red);
+    EXPECT_EQ(rud()->C(), "1");
+    EXPECT_EQ(labelText("Label3"), "Atom width: (3)");
+
+    rightClick();
+    EXPECT_TRUE(dialog()->randomColorsSelected());
+    rud()->loopTurn();
+    EXPECT_NE(rud()->ColorA(), Blue);
+    EXPECT_NE(rud()->ColorB(), Red);
+}
+
+TEST_F(DialogTest, closedDialogComesBackWithTheDesignSwatches)
+{
+    startUp();
+    rightClick();
+    dialog()->applyPickedColor(0, Green);
+    dialog()->close();
+    Platform::pumpEvents();
+    rightClick();
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Blue);
+    EXPECT_EQ(rud()->ColorA(), Blue);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The Options dialog of the real program on an X server of the test's own.
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const char *const optionKeys[] = { "Sleep", "Speed", "ColorA", "ColorB", "Option", "Atom",
+                                   "Angle", "ListIndex", "LineSpace", "Degrees", "DNAWidth", "NumberOfLines" };
+
+// Places in the dialog's client area, in pixels.
+const QPoint SleepRightArrow(136 + 265 - 8, 32 + 8);
+const QPoint OkButton(416 + 40, 8 + 12);
+
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    TestStore::clear();
+    ScreenSession session;
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(session.startProgram());
+
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    session.click(main, 100, 200, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+
+    // One arrow click, which also gives the sleep slider the focus, then
+    // one key step.
+    session.click(options, SleepRightArrow.x(), SleepRightArrow.y(), 1);
+    session.key(options, QStringLiteral("Right"));
+    session.click(options, OkButton.x(), OkButton.y(), 1);
+    EXPECT_TRUE(waitFor([&] { return !session.isViewable(options); })) << "OK did not hide the dialog";
+
+    EXPECT_TRUE(waitFor([] { return TestStore::read("Options", "NumberOfLines").has_value(); }));
+    for (const char *key : optionKeys)
+        EXPECT_TRUE(TestStore::read("Options", key).has_value()) << key;
+    EXPECT_EQ(TestStore::read("Options", "Sleep").value_or(QString()), "2");
+    EXPECT_EQ(TestStore::read("Options", "Atom").value_or(QString()), "3");
+
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0));
+}
+
+} // namespace

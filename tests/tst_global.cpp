@@ -1,0 +1,95 @@
+#include "global.h"
+#include "memoryregistry.h"
+#include "registrycases.h"
+#include "runtimeerror.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One stored case in an in-memory registry.
+class ReadRegistryValueCase : public testing::TestWithParam<RegistryCase>
+{
+protected:
+    void SetUp() override
+    {
+        const RegistryCase &c = GetParam();
+        if (c.stored != RegistryCase::NoKey)
+            registry.addKey(Registry::CurrentUser, keyPathOf(c));
+        if (c.stored == RegistryCase::Value)
+            registry.setValue(Registry::CurrentUser, keyPathOf(c), TestValueName, c.type, c.data);
+    }
+
+    std::int16_t read()
+    {
+        return Global::ReadRegistryValue(registry, Registry::CurrentUser, keyPathOf(GetParam()), TestValueName,
+                                         text);
+    }
+
+    MemoryRegistry registry;
+    std::string text = CallerText;
+};
+
+TEST_P(ReadRegistryValueCase, GivesResultAndText)
+{
+    const RegistryCase &c = GetParam();
+    if (c.raises) {
+        EXPECT_THROW(read(), RuntimeError);
+        return;
+    }
+    EXPECT_EQ(read(), c.result);
+    EXPECT_EQ(text, c.text);
+}
+
+TEST_P(ReadRegistryValueCase, LeavesNoKeyOpen)
+{
+    try {
+        read();
+    } catch (const RuntimeError &) {
+    }
+    EXPECT_EQ(registry.openKeyCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()),
+                         [](const testing::TestParamInfo<RegistryCase> &info) { return registryCaseName(info.param); });
+
+TEST(ReadRegistryValue, NoDataIsAnInvalidArgument)
+{
+    MemoryRegistry registry;
+    registry.setValue(Registry::LocalMachine, "Key", "Empty", Registry::TypeString, "");
+    std::string text;
+    try {
+        Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Empty", text);
+        FAIL() << "no error raised";
+    } catch (const RuntimeError &error) {
+        EXPECT_EQ(error.kind(), RuntimeError::InvalidArgument);
+    }
+}
+
+// The reader asks for write rights too and offers a 1024-byte buffer; both
+// decide what a real registry grants, so they must not drift.
+TEST(ReadRegistryValue, OpensWithFullAccessAndQueriesWith1024Bytes)
+{
+    MemoryRegistry registry;
+    registry.setValue(Registry::LocalMachine, "Key", "Name", Registry::TypeString, std::string("x\0", 2));
+    std::string text;
+    Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Name", text);
+    EXPECT_EQ(registry.lastOptions(), 0u);
+    EXPECT_EQ(registry.lastAccess(), 0x2003Fu);
+    EXPECT_EQ(registry.queriedSizes(), std::vector<std::uint32_t> { 1024 });
+}
+
+// A short 32-bit value reads the zeros of a clean buffer after its bytes,
+// however often the reader has run before.
+TEST(ReadRegistryValue, ShortDwordReadsAgainstZeros)
+{
+    MemoryRegistry registry;
+    registry.setValue(Registry::LocalMachine, "Key", "Long", Registry::TypeString, std::string(1000, '\xff') + '\0');
+    registry.setValue(Registry::LocalMachine, "Key", "Short", Registry::TypeDword, "\x02\x01");
+    std::string text;
+    ASSERT_EQ(Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Long", text), -1);
+    ASSERT_EQ(Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Short", text), -1);
+    EXPECT_EQ(text, "258");
+}
+
+} // namespace

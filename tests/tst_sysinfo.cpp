@@ -1,0 +1,243 @@
+#include "filetest.h"
+#include "launcher.h"
+#include "memoryregistry.h"
+#include "pathregistry.h"
+#include "runtimeerror.h"
+#include "sysinfo.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char CommandKey[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr char CommandValue[] = "PATH";
+constexpr char FolderKey[] = "SOFTWARE\\Microsoft\\Shared Tools Location";
+constexpr char FolderValue[] = "MSINFO";
+
+// Records every start; fails, as a real launcher does, for the programs it is
+// told are missing.
+class RecordingLauncher : public Launcher
+{
+public:
+    bool start(const std::string &commandLine, int showMode) override
+    {
+        starts.emplace_back(commandLine, showMode);
+        if (fault)
+            fault();
+        return !commandLine.empty() && missing.count(commandLine) == 0;
+    }
+
+    std::vector<std::pair<std::string, int>> starts;
+    std::set<std::string> missing;
+    std::function<void()> fault;
+};
+
+// A file system of listed files; records the paths it is asked about.
+class ListedFiles : public FileTest
+{
+public:
+    std::string firstFile(const std::string &path) const override
+    {
+        asked.push_back(path);
+        if (fault)
+            fault();
+        return files.count(path) ? path.substr(path.find_last_of('\\') + 1) : std::string();
+    }
+
+    std::set<std::string> files;
+    mutable std::vector<std::string> asked;
+    std::function<void()> fault;
+};
+
+struct StoredValue
+{
+    std::uint32_t type;
+    std::string data;
+};
+
+struct SysInfoCase
+{
+    const char *name;
+    std::optional<StoredValue> command; // the tool's command line
+    std::optional<StoredValue> folder;  // the folder that holds the tool
+    std::set<std::string> files;
+    std::set<std::string> missingPrograms;
+    std::vector<std::string> expectedStarts;
+    bool started;
+    bool folderRead;
+};
+
+void PrintTo(const SysInfoCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+StoredValue text(const std::string &value)
+{
+    return { Registry::TypeString, value + '\0' };
+}
+
+const StoredValue binary { 3, "\x01\x02" };
+const StoredValue noData { Registry::TypeString, "" };
+const std::set<std::string> toolInFolder { "C:\\Tools\\MSINFO32.EXE" };
+
+const std::vector<SysInfoCase> sysInfoCases = {
+    { "CommandStartsWithoutReadingFolder", text("C:\\Prog\\info.exe /x"), text("C:\\Tools"), toolInFolder, {},
+      { "C:\\Prog\\info.exe /x" }, true, false },
+    { "CommandThatFailsToStartEndsThere", text("C:\\Gone\\info.exe"), text("C:\\Tools"), toolInFolder,
+      { "C:\\Gone\\info.exe" }, { "C:\\Gone\\info.exe" }, false, false },
+    { "FolderWithToolStartsIt", std::nullopt, text("C:\\Tools"), toolInFolder, {}, { "C:\\Tools\\MSINFO32.EXE" },
+      true, true },
+    { "FolderWithoutTool", std::nullopt, text("C:\\Empty"), toolInFolder, {}, {}, false, true },
+    { "FolderToolFailsToStart", std::nullopt, text("C:\\Tools"), toolInFolder, { "C:\\Tools\\MSINFO32.EXE" },
+      { "C:\\Tools\\MSINFO32.EXE" }, false, true },
+    { "CommandTooLongFallsBackToFolder", text(std::string(1024, 'c')), text("C:\\Tools"), toolInFolder, {},
+      { "C:\\Tools\\MSINFO32.EXE" }, true, true },
+    // Another type counts as found with an empty text.
+    { "CommandOfOtherTypeEndsThere", binary, text("C:\\Tools"), toolInFolder, {}, {}, false, false },
+    { "FolderOfOtherTypeLooksAtTheRoot", std::nullopt, binary, { "\\MSINFO32.EXE" }, {}, { "\\MSINFO32.EXE" }, true,
+      true },
+    { "CommandWithoutDataEndsThere", noData, text("C:\\Tools"), toolInFolder, {}, {}, false, false },
+    { "FolderWithoutData", std::nullopt, noData, toolInFolder, {}, {}, false, true },
+    { "NeitherStored", std::nullopt, std::nullopt, toolInFolder, {}, {}, false, true },
+};
+
+class StartSystemInformation : public testing::TestWithParam<SysInfoCase>
+{
+protected:
+    void SetUp() override
+    {
+        const SysInfoCase &c = GetParam();
+        if (c.command)
+            registry.setValue(Registry::LocalMachine, CommandKey, CommandValue, c.command->type, c.command->data);
+        if (c.folder)
+            registry.setValue(Registry::LocalMachine, FolderKey, FolderValue, c.folder->type, c.folder->data);
+        files.files = c.files;
+        launcher.missing = c.missingPrograms;
+    }
+
+    MemoryRegistry registry;
+    RecordingLauncher launcher;
+    ListedFiles files;
+};
+
+TEST_P(StartSystemInformation, StartsOrReportsUnavailable)
+{
+    const SysInfoCase &c = GetParam();
+    EXPECT_EQ(startSystemInformation(registry, launcher, files), c.started);
+    std::vector<std::string> starts;
+    for (const auto &[commandLine, showMode] : launcher.starts) {
+        starts.push_back(commandLine);
+        EXPECT_EQ(showMode, 1) << commandLine;
+    }
+    EXPECT_EQ(starts, c.expectedStarts);
+}
+
+TEST_P(StartSystemInformation, ReadsFolderOnlyAfterCommandIsMissing)
+{
+    startSystemInformation(registry, launcher, files);
+    std::vector<std::string> expected { CommandKey };
+    if (GetParam().folderRead)
+        expected.push_back(FolderKey);
+    EXPECT_EQ(registry.openedPaths(), expected);
+    EXPECT_EQ(registry.openKeyCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, StartSystemInformation, testing::ValuesIn(sysInfoCases),
+                         [](const testing::TestParamInfo<SysInfoCase> &info) { return std::string(info.param.name); });
+
+TEST(StartSystemInformationFolder, TestsTheToolPathInTheFolder)
+{
+    MemoryRegistry registry;
+    registry.setValue(Registry::LocalMachine, FolderKey, FolderValue, Registry::TypeString, "D:\\Info\0"s);
+    RecordingLauncher launcher;
+    ListedFiles files;
+    startSystemInformation(registry, launcher, files);
+    EXPECT_EQ(files.asked, std::vector<std::string> { "D:\\Info\\MSINFO32.EXE" });
+}
+
+// Errors thrown by the file test or the launcher, of any type, end in the
+// message like every other failure.
+struct ThrownError
+{
+    const char *name;
+    std::function<void()> fault;
+};
+
+void PrintTo(const ThrownError &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StartSystemInformationError : public testing::TestWithParam<ThrownError>
+{
+protected:
+    void SetUp() override
+    {
+        registry.setValue(Registry::LocalMachine, FolderKey, FolderValue, Registry::TypeString, "C:\\Tools\0"s);
+        files.files = toolInFolder;
+    }
+
+    MemoryRegistry registry;
+    RecordingLauncher launcher;
+    ListedFiles files;
+};
+
+TEST_P(StartSystemInformationError, FromFileTest)
+{
+    files.fault = GetParam().fault;
+    EXPECT_FALSE(startSystemInformation(registry, launcher, files));
+    EXPECT_TRUE(launcher.starts.empty());
+}
+
+TEST_P(StartSystemInformationError, FromLauncher)
+{
+    launcher.fault = GetParam().fault;
+    EXPECT_FALSE(startSystemInformation(registry, launcher, files));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Thrown, StartSystemInformationError,
+        testing::Values(ThrownError { "RuntimeError", [] { throw RuntimeError(RuntimeError::InvalidArgument); } },
+                        ThrownError { "StdException", [] { throw std::runtime_error("no process"); } },
+                        ThrownError { "OtherType", [] { throw 5; } }),
+        [](const testing::TestParamInfo<ThrownError> &info) { return std::string(info.param.name); });
+
+// Each call starts afresh from the first look-up.
+TEST(StartSystemInformationRepeat, KeepsNothingBetweenCalls)
+{
+    MemoryRegistry registry;
+    RecordingLauncher launcher;
+    ListedFiles files;
+    ASSERT_FALSE(startSystemInformation(registry, launcher, files));
+    registry.setValue(Registry::LocalMachine, CommandKey, CommandValue, Registry::TypeString, "info\0"s);
+    EXPECT_TRUE(startSystemInformation(registry, launcher, files));
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].first, "info");
+}
+
+// On systems without a registry, the stand-in's answer is what gets started.
+TEST(StartSystemInformationWithPathRegistry, StartsToolFoundOnSearchPath)
+{
+    TempFolder temp;
+    const auto tool = temp.addFile("bin/kinfocenter");
+    const PathRegistry registry((temp.path() / "bin").string(), PathRegistry::defaultCandidates());
+    RecordingLauncher launcher;
+    ListedFiles files;
+    EXPECT_TRUE(startSystemInformation(registry, launcher, files));
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].first, tool.string());
+}
+
+} // namespace
