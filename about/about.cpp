@@ -1,12 +1,231 @@
 #include "about.h"
 
-About *About::instance()
+#include "credits.h"
+#include "dialog.h"
+#include "filetest.h"
+#include "picturebox.h"
+#include "processlauncher.h"
+#include "rounding.h"
+#include "rud.h"
+#include "runtime.h"
+#include "sysinfo.h"
+#include "systemregistry.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int px(int twips)
 {
-    return nullptr;
+    return Platform::twipsToPixels(twips);
 }
 
-void About::TrimSystemMenu() {}
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
 
-void About::MainLoop() {}
+QColor toQColor(ColorValue color)
+{
+    return QColor(colorRed(color), colorGreen(color), colorBlue(color));
+}
 
-About::About() = default;
+// One of the decorative lines, a pixel thick. Like a drawn line it covers
+// its start point and stops short of its end point.
+void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPoint toTwips, ColorValue color)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setProperty("index", index);
+    const QPoint from(px(fromTwips.x()), px(fromTwips.y()));
+    const QPoint to(px(toTwips.x()), px(toTwips.y()));
+    line->setGeometry(QRect(from, QSize(std::max(to.x() - from.x(), 1), std::max(to.y() - from.y(), 1))));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, toQColor(color));
+    line->setPalette(palette);
+    line->setAutoFillBackground(true);
+}
+
+QFont creditFont(Credits::Font kind)
+{
+    const Credits::FontSpec spec = Credits::fontSpec(kind);
+    QFont font(QString::fromLatin1(Credits::FontFace));
+    font.setPixelSize(spec.height);
+    font.setWeight(QFont::Weight(spec.weight));
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    // A variable-pitch Swiss face is what to fall back on.
+    font.setFixedPitch(false);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+// The title bar without a close button, and no minimise or maximise button.
+constexpr Qt::WindowFlags TrimmedFlags =
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+} // namespace
+
+About *About::instance()
+{
+    static QPointer<About> box;
+    if (!box) {
+        box = new About;
+        // The load handler.
+        box->LoadStjerner();
+    }
+    return box;
+}
+
+About::About()
+{
+    setObjectName(QStringLiteral("About"));
+    setWindowTitle(QStringLiteral("About..."));
+    // A dialog window is transient for the program's window group, which
+    // keeps it out of the taskbar.
+    setWindowFlags(TrimmedFlags | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(px(5760), px(4905));
+
+    m_picture1 = new PictureBox(&m_backBuffer, this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setGeometry(twipsRect(120, 120, 5535, 3375));
+    QPalette palette = m_picture1->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, toQColor(Credits::TextColor));
+    m_picture1->setPalette(palette);
+
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setGeometry(twipsRect(4275, 3900, 1260, 345));
+    m_cmdOK->setDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, &About::okClicked);
+
+    m_cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    m_cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    m_cmdSysInfo->setGeometry(twipsRect(4290, 4320, 1245, 345));
+    connect(m_cmdSysInfo, &QPushButton::clicked, this, &About::StartSysInfo);
+
+    // An etched rule above the buttons, and a light edge right of the picture.
+    addLine(this, "Line1", 1, QPoint(120, 3720), QPoint(5685, 3720), 0x808080);
+    addLine(this, "Line1", 0, QPoint(135, 3735), QPoint(5670, 3735), 0xFFFFFF);
+    addLine(this, "Line2", 1, QPoint(5655, 120), QPoint(5655, 3480), 0xC0C0C0);
+
+    setTabOrder(m_cmdSysInfo, m_cmdOK);
+    // Given before the first show, or the dialog would hand it to OK as the
+    // default button.
+    m_cmdSysInfo->setFocus();
+}
+
+void About::TrimSystemMenu()
+{
+    About *box = instance();
+    // There is no system menu to trim: the close button is the Close command.
+    // Changing the flags hides the window, which is hidden anyway.
+    box->setWindowFlags(TrimmedFlags);
+}
+
+void About::LoadStjerner()
+{
+    StarField::seed(m_stars, m_picture1->innerWidth(), m_picture1->innerHeight());
+}
+
+void About::LoadBuffer()
+{
+    const float width = float(m_picture1->innerWidth());
+    const float height = float(m_picture1->innerHeight());
+    m_backBuffer.create(RoundToInt32(width), RoundToInt32(height));
+    m_bufferWidth = width;
+    m_bufferHeight = height;
+}
+
+void About::UnLoadBuffer()
+{
+    m_backBuffer.release();
+}
+
+void About::MainLoop()
+{
+    m_running = True;
+    // The credits start at the bottom every time; the stars go on.
+    double ScrollY = m_picture1->innerHeight();
+    // Its About button must not start a second loop inside this one.
+    Dialog::instance()->setEnabled(false);
+    LoadBuffer();
+    while (m_running != False) {
+        frame(ScrollY);
+        // OK, a close and System Info run here, between two frames.
+        Platform::pumpEvents();
+    }
+    UnLoadBuffer();
+    Dialog::instance()->setEnabled(true);
+}
+
+void About::frame(double &ScrollY)
+{
+    const int width = RoundToInt32(m_bufferWidth);
+    const int height = RoundToInt32(m_bufferHeight);
+    m_backBuffer.fillBlack(0, 0, width, height);
+    ScrollY = ScrollY - 0.5;
+
+    for (Star &star : m_stars) {
+        StarField::move(star, m_bufferHeight);
+        m_backBuffer.setPixel(RoundToInt32(star.X), RoundToInt32(star.Y), star.Color);
+    }
+
+    // A font object lives for one run of lines in the same font.
+    std::optional<QFont> font;
+    for (std::size_t i = 0; i < Credits::Lines.size(); ++i) {
+        const Credits::Line &line = Credits::Lines[i];
+        if (i == 0 || line.font != Credits::Lines[i - 1].font)
+            font = creditFont(line.font);
+        m_backBuffer.drawText(0, RoundToInt32(ScrollY + line.offset), QString::fromLatin1(line.text), *font,
+                              Credits::TextColor);
+    }
+
+    // Compared in single precision, as the buffer's height is held.
+    if (float(ScrollY) < -m_bufferHeight)
+        ScrollY = m_bufferHeight;
+
+    m_picture1->repaint();
+    emit framePresented();
+}
+
+void About::StartSysInfo()
+{
+    ProcessLauncher launcher;
+    const FileTest fileTest;
+    if (!startSystemInformation(systemRegistry(), launcher, fileTest))
+        Platform::messageBox(SysInfoUnavailableMessage, SysInfoErrorTitle, Platform::MessageIcon::Stop, this);
+}
+
+void About::okClicked()
+{
+    m_running = False;
+    hide();
+    // Still disabled: MainLoop enables it once its loop has ended.
+    Dialog::instance()->show();
+    // The About button stopped the helix loop first, so this only lets it
+    // carry on once MainLoop has returned.
+    RUD::instance()->StartDoLoop();
+}
+
+void About::reject()
+{
+    m_cmdOK->click();
+}
+
+void About::closeEvent(QCloseEvent *event)
+{
+    m_running = False;
+    RUD::instance()->StartDoLoop();
+    // The close goes on, but only hides the box: it keeps its stars for the
+    // next time it is shown.
+    event->accept();
+}

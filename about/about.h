@@ -1,21 +1,77 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
-#include <QWidget>
+#include "starfield.h"
+#include "surface.h"
 
-// The About box (placeholder until the box lands).
-class About : public QWidget
+#include <QDialog>
+
+#include <cstdint>
+
+class PictureBox;
+class QCloseEvent;
+class QPushButton;
+
+// The About box: stars drifting up through a black picture box, with the
+// credits scrolling among them. Its own animation loop runs nested inside
+// the main window's, which stands still meanwhile.
+class About : public QDialog
 {
     Q_OBJECT
 
 public:
+    static constexpr std::int16_t True = -1;
+    static constexpr std::int16_t False = 0;
+
+    // The one instance. The first reference creates it hidden and seeds the
+    // stars; the box then lives as long as the program.
     static About *instance();
+    // Takes the Close command away from the title bar, loading the box first.
     static void TrimSystemMenu();
 
+    void LoadStjerner();
+    void LoadBuffer();
+    void UnLoadBuffer();
+    // Animates until OK (or a close from the window system) clears Running.
     void MainLoop();
+    void StartSysInfo();
+
+    // One frame of MainLoop, short of the event pump: draw the buffer from
+    // ScrollY, move it up, and put the frame on screen.
+    void frame(double &ScrollY);
+
+    std::int16_t Running() const { return m_running; }
+    const StarField::Array &Stars() const { return m_stars; }
+    const Surface &BackBuffer() const { return m_backBuffer; }
+    float BufferWidth() const { return m_bufferWidth; }
+    float BufferHeight() const { return m_bufferHeight; }
+
+Q_SIGNALS:
+    // Each frame, once it has reached the picture box.
+    void framePresented();
+
+public Q_SLOTS:
+    // Escape, whatever has the focus, chooses OK.
+    void reject() override;
+
+protected:
+    // Only the window system closes the box: that is its unload.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     About();
+
+    void okClicked();
+
+    PictureBox *m_picture1 = nullptr;
+    QPushButton *m_cmdOK = nullptr;
+    QPushButton *m_cmdSysInfo = nullptr;
+
+    StarField::Array m_stars {};
+    std::int16_t m_running = False;
+    Surface m_backBuffer;
+    float m_bufferWidth = 0;
+    float m_bufferHeight = 0;
 };
 
 #endif

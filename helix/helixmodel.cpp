@@ -15,7 +15,6 @@ void HelixModel::SetColors(std::int16_t ChangeDegree)
     if (n == 0)
         throw RuntimeError(RuntimeError::DivisionByZero);
     std::int16_t s = 0;
-    const double k = 255.0 / n;
     for (int i = 0; i <= n; ++i) {
         if (ChangeDegree == True) {
             s = addInt16(s, m_degrees);

@@ -23,8 +23,19 @@ void Surface::release()
     m_stride = 0;
 }
 
+void Surface::own()
+{
+    // Someone holds a copy of the image: write into a copy of our own, so
+    // theirs stays as it was and our pointer stays valid.
+    if (!m_image.isNull() && !m_image.isDetached()) {
+        m_bits = reinterpret_cast<std::uint32_t *>(m_image.bits());
+        m_stride = int(m_image.bytesPerLine() / 4);
+    }
+}
+
 void Surface::fillBlack(int x, int y, int width, int height)
 {
+    own();
     const int left = std::max(x, 0);
     const int right = std::min(x + width, m_image.width());
     const int top = std::max(y, 0);
@@ -39,6 +50,7 @@ void Surface::setPixel(int x, int y, ColorValue color)
 {
     if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
         return;
+    own();
     scanLine(y)[x] = colorToPixel(color);
 }
 
@@ -51,6 +63,7 @@ void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue c
 {
     if (m_image.isNull())
         return;
+    own();
     const std::uint32_t value = colorToPixel(color);
     if (penWidth <= 1) {
         thinSegment(x0, y0, x1, y1, value);
@@ -143,6 +156,7 @@ const Surface::Stamp &Surface::stamp(int dx, int dy, int penWidth)
 
 void Surface::drawText(int x, int y, const QString &text, const QFont &font, ColorValue color)
 {
+    own();
     QPainter painter(&m_image);
     painter.setFont(font);
     painter.setPen(QColor(colorRed(color), colorGreen(color), colorBlue(color)));

@@ -49,6 +49,7 @@ private:
         std::vector<Span> spans;
     };
 
+    void own();
     void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t pixel);
     const Stamp &stamp(int dx, int dy, int penWidth);
     std::uint32_t *scanLine(int y) { return m_bits + std::ptrdiff_t(y) * m_stride; }

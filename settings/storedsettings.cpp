@@ -33,7 +33,6 @@ T valueOf(const SettingLookup &lookup, Id id, std::optional<T> (*parse)(std::str
 bool any16(std::int16_t) { return true; }
 bool any32(std::int32_t) { return true; }
 bool finiteDouble(double v) { return std::isfinite(v); }
-bool finiteSingle(float v) { return std::isfinite(v); }
 bool notNegative16(std::int16_t v) { return v >= 0; }
 bool atLeastOne16(std::int16_t v) { return v >= 1; }
 // Seeded phases stay in [0, 360) only for a step of 0..360, and a frame

@@ -90,6 +90,20 @@ TEST_F(SurfaceTest, drawingOutsideIsClippedWithoutError)
     EXPECT_EQ(surface.pixel(19, 9), White);
 }
 
+TEST_F(SurfaceTest, copyOfTheImageIsNotDrawnInto)
+{
+    surface.setPixel(1, 1, White);
+    const QImage copy = surface.image();
+    surface.segment(0, 5, 10, 5, 1, White);
+    surface.drawText(0, 0, QStringLiteral("I"), QFont(), White);
+    surface.segment(0, 7, 10, 7, 1, White);
+    EXPECT_EQ(copy.pixel(5, 5) & 0xffffff, 0u);
+    EXPECT_EQ(copy.pixel(5, 7) & 0xffffff, 0u);
+    EXPECT_EQ(copy.pixel(1, 1) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(surface.pixel(5, 5), White);
+    EXPECT_EQ(surface.pixel(5, 7), White);
+}
+
 TEST_F(SurfaceTest, textKeepsTheBackgroundAroundTheGlyphs)
 {
     surface.create(60, 20);

@@ -1,0 +1,39 @@
+#include "picturebox.h"
+
+#include "surface.h"
+
+#include <QPainter>
+
+PictureBox::PictureBox(const Surface *buffer, QWidget *parent)
+    : QFrame(parent), m_buffer(buffer)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(BorderWidth);
+    // Every pixel is painted below; nothing needs clearing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int PictureBox::innerWidth() const
+{
+    return contentsRect().width();
+}
+
+int PictureBox::innerHeight() const
+{
+    return contentsRect().height();
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect inner = contentsRect();
+    painter.setClipRect(inner);
+    QRegion uncovered(inner);
+    if (m_buffer && !m_buffer->isNull()) {
+        painter.drawImage(inner.topLeft(), m_buffer->image());
+        uncovered -= QRect(inner.topLeft(), m_buffer->image().size());
+    }
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, Qt::black);
+}

@@ -1,0 +1,91 @@
+// The About box of the real program, on an X server of the test's own.
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The picture box's drawing area inside the About window.
+const QRect PictureArea(10, 10, 365, 221);
+
+bool isGrey(QRgb pixel)
+{
+    return qRed(pixel) > 0 && qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+}
+
+// The grey pixels of the picture, where the stars are.
+QList<QPoint> greyPixels(const QImage &shot)
+{
+    QList<QPoint> points;
+    for (int y = PictureArea.top(); y <= PictureArea.bottom(); ++y)
+        for (int x = PictureArea.left(); x <= PictureArea.right(); ++x)
+            if (isGrey(shot.pixel(x, y)))
+                points.append(QPoint(x, y));
+    return points;
+}
+
+bool waitUntilHidden(const ScreenSession &session, unsigned long window, int milliseconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (session.isViewable(window)) {
+        if (waited.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class AboutScreenTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestStore::clear();
+        if (!session.isRunning())
+            GTEST_SKIP() << "no Xvfb";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "no xdotool";
+    }
+    void TearDown() override { TestStore::clear(); }
+
+    ScreenSession session;
+};
+
+TEST_F(AboutScreenTest, AboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
+{
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    session.click(main, 100, 100, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    // The middle of the About button, 81 x 25 pixels at (416, 40).
+    session.click(options, 416 + 40, 40 + 12, 1);
+    const unsigned long about = session.findWindow(QStringLiteral("About..."));
+    ASSERT_NE(about, 0u);
+
+    QThread::msleep(300);
+    const QImage before = session.grab(about);
+    QThread::msleep(300);
+    const QImage after = session.grab(about);
+    const QList<QPoint> starsBefore = greyPixels(before);
+    EXPECT_GT(starsBefore.size(), 100);
+    EXPECT_NE(starsBefore, greyPixels(after));
+
+    session.key(about, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntilHidden(session, about, 5000));
+    QThread::msleep(200);
+    const QImage helix = session.grab(main);
+    QThread::msleep(200);
+    EXPECT_NE(helix, session.grab(main));
+
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
+} // namespace
