@@ -192,7 +192,7 @@ class AboutControl : public AboutTest, public testing::WithParamInterface<Contro
 {
 };
 
-TEST_P(AboutControl, SitsAtItsDesignedPlace)
+TEST_P(AboutControl, sitsAtItsDesignedPlace)
 {
     const ControlCase &c = GetParam();
     QWidget *control = nullptr;
@@ -214,7 +214,7 @@ TEST_P(AboutControl, SitsAtItsDesignedPlace)
 INSTANTIATE_TEST_SUITE_P(AboutLayout, AboutControl, testing::ValuesIn(controlCases),
                          [](const testing::TestParamInfo<ControlCase> &info) { return std::string(info.param.name); });
 
-TEST_F(AboutTest, WindowIsAFixedDialogWithItsCaptions)
+TEST_F(AboutTest, windowIsAFixedDialogWithItsCaptions)
 {
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
     EXPECT_EQ(about->windowType(), Qt::Dialog);
@@ -231,7 +231,7 @@ TEST_F(AboutTest, WindowIsAFixedDialogWithItsCaptions)
     EXPECT_EQ(about->BackBuffer().image().size(), QSize(365, 221));
 }
 
-TEST_F(AboutTest, TrimSystemMenuTakesTheCloseButtonAwayAndKeepsTheBoxHidden)
+TEST_F(AboutTest, trimSystemMenuTakesTheCloseButtonAwayAndKeepsTheBoxHidden)
 {
     EXPECT_TRUE(about->windowFlags() & Qt::WindowCloseButtonHint);
     About::TrimSystemMenu();
@@ -245,7 +245,7 @@ TEST_F(AboutTest, TrimSystemMenuTakesTheCloseButtonAwayAndKeepsTheBoxHidden)
     EXPECT_EQ(about->windowType(), Qt::Dialog);
 }
 
-TEST_F(AboutTest, SystemInfoHasTheFocusWhenFirstShownAndOkComesNext)
+TEST_F(AboutTest, systemInfoHasTheFocusWhenFirstShownAndOkComesNext)
 {
     About::TrimSystemMenu();
     about->show();
@@ -290,7 +290,7 @@ class AboutKey : public AboutTest, public testing::WithParamInterface<KeyCase>
 {
 };
 
-TEST_P(AboutKey, ChoosesItsButton)
+TEST_P(AboutKey, choosesItsButton)
 {
     const KeyCase &c = GetParam();
     MessageBoxAnswerer answerer;
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(AboutKeys, AboutKey, testing::ValuesIn(keyCases),
 
 // System Info.
 
-TEST_F(AboutTest, SystemInfoWithoutAToolShowsTheStopMessage)
+TEST_F(AboutTest, systemInfoWithoutAToolShowsTheStopMessage)
 {
     MessageBoxAnswerer answerer;
     about->show();
@@ -342,7 +342,7 @@ TEST_F(AboutTest, SystemInfoWithoutAToolShowsTheStopMessage)
     EXPECT_EQ(answerer.shown.size(), 2u);
 }
 
-TEST_F(AboutTest, SystemInfoStartsTheToolFoundOnThePath)
+TEST_F(AboutTest, systemInfoStartsTheToolFoundOnThePath)
 {
     const QString marker = toolFolder.filePath(QStringLiteral("started"));
     const QString tool = toolFolder.filePath(QStringLiteral("hardinfo"));
@@ -375,7 +375,7 @@ bool sameStars(const StarField::Array &a, const StarField::Array &b)
     return true;
 }
 
-TEST_F(AboutTest, FirstReferenceSeedsTheStarsFromTheStartOfTheSequence)
+TEST_F(AboutTest, firstReferenceSeedsTheStarsFromTheStartOfTheSequence)
 {
     const StarField::Array loaded = about->Stars();
     Platform::restartRandomSequence();
@@ -386,7 +386,7 @@ TEST_F(AboutTest, FirstReferenceSeedsTheStarsFromTheStartOfTheSequence)
     EXPECT_FALSE(sameStars(about->Stars(), loaded));
 }
 
-TEST_F(AboutTest, FrameMovesEveryStarAndSetsItsPixel)
+TEST_F(AboutTest, frameMovesEveryStarAndSetsItsPixel)
 {
     about->LoadBuffer();
     StarField::Array expected = about->Stars();
@@ -445,7 +445,7 @@ protected:
     }
 };
 
-TEST_P(AboutCredits, FirstAndLastLinesAreAtTheirRows)
+TEST_P(AboutCredits, firstAndLastLinesAreAtTheirRows)
 {
     const CreditCase &c = GetParam();
     const QImage image = frameFrom(c.scrollY);
@@ -468,7 +468,7 @@ TEST_P(AboutCredits, FirstAndLastLinesAreAtTheirRows)
 INSTANTIATE_TEST_SUITE_P(AboutCreditRows, AboutCredits, testing::ValuesIn(creditCases),
                          [](const testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
 
-TEST(AboutCreditFonts, ClosingFontIsVisiblySmallerThanTheNames)
+TEST(AboutCreditFonts, closingFontIsVisiblySmallerThanTheNames)
 {
     // Guards the row test above: it could not tell the two fonts apart otherwise.
     const Ink closing = referenceInk("Developed the year 2002", 12, 400);
@@ -501,7 +501,7 @@ class AboutScroll : public AboutTest, public testing::WithParamInterface<ScrollC
 {
 };
 
-TEST_P(AboutScroll, MovesTheBlockUpAndWrapsIt)
+TEST_P(AboutScroll, movesTheBlockUpAndWrapsIt)
 {
     about->LoadBuffer();
     double scrollY = GetParam().before;
@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(AboutScrollY, AboutScroll, testing::ValuesIn(scrollCase
 
 // The loop.
 
-TEST_F(AboutTest, EachFrameReachesThePictureInOneRepaint)
+TEST_F(AboutTest, eachFrameReachesThePictureInOneRepaint)
 {
     about->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
@@ -535,7 +535,7 @@ TEST_F(AboutTest, EachFrameReachesThePictureInOneRepaint)
     EXPECT_EQ(shown, drawn);
 }
 
-TEST_F(AboutTest, BufferLivesOnlyWhileTheLoopRuns)
+TEST_F(AboutTest, bufferLivesOnlyWhileTheLoopRuns)
 {
     bool hadBuffer = false;
     bool wasRunning = false;
@@ -550,7 +550,7 @@ TEST_F(AboutTest, BufferLivesOnlyWhileTheLoopRuns)
     EXPECT_FALSE(about->isVisible());
 }
 
-TEST_F(AboutTest, SecondRunStartsTheCreditsAtTheBottomAndTheStarsWhereTheyStopped)
+TEST_F(AboutTest, secondRunStartsTheCreditsAtTheBottomAndTheStarsWhereTheyStopped)
 {
     // After 41 frames ScrollY is 221 - 20.5: the heading is at row 200.
     const Ink heading = referenceInk("The developer:", 16, 700);
@@ -577,7 +577,7 @@ TEST_F(AboutTest, SecondRunStartsTheCreditsAtTheBottomAndTheStarsWhereTheyStoppe
     EXPECT_TRUE(sameStars(afterFirstFrame, whenStopped));
 }
 
-TEST_F(AboutTest, CloseFromTheWindowSystemEndsTheLoopAndKeepsTheBox)
+TEST_F(AboutTest, closeFromTheWindowSystemEndsTheLoopAndKeepsTheBox)
 {
     RUD *window = RUD::instance();
     const StarField::Array seeded = about->Stars();
@@ -607,7 +607,7 @@ protected:
     static double phaseOfFirstRung() { return RUD::instance()->Lines()[0].Phase; }
 };
 
-TEST_F(AboutNesting, AboutStopsTheHelixAndOkLetsItGoOn)
+TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
 {
     RUD *window = RUD::instance();
     window->startUp();

@@ -56,7 +56,7 @@ protected:
     ScreenSession session;
 };
 
-TEST_F(AboutScreenTest, AboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
+TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
 {
     ASSERT_TRUE(session.startProgram());
     const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));

@@ -19,7 +19,7 @@ protected:
     FileTest fileTest;
 };
 
-TEST_F(FileTestTest, OrdinaryFileGivesItsName)
+TEST_F(FileTestTest, ordinaryFileGivesItsName)
 {
     const auto file = temp.addFile("tools/MSINFO32.EXE");
     EXPECT_EQ(fileTest.firstFile(file.string()), "MSINFO32.EXE");
@@ -27,13 +27,13 @@ TEST_F(FileTestTest, OrdinaryFileGivesItsName)
 
 #ifdef _WIN32
 // The program's paths join with a backslash.
-TEST_F(FileTestTest, BackslashPathGivesItsName)
+TEST_F(FileTestTest, backslashPathGivesItsName)
 {
     temp.addFile("tools/MSINFO32.EXE");
     EXPECT_EQ(fileTest.firstFile((temp.path() / "tools").string() + "\\MSINFO32.EXE"), "MSINFO32.EXE");
 }
 
-TEST_F(FileTestTest, HiddenAndSystemFilesDoNotCount)
+TEST_F(FileTestTest, hiddenAndSystemFilesDoNotCount)
 {
     const auto hidden = temp.addFile("hidden.exe").string();
     const auto system = temp.addFile("system.exe").string();
@@ -63,7 +63,7 @@ class FileTestNoFile : public FileTestTest, public testing::WithParamInterface<N
 {
 };
 
-TEST_P(FileTestNoFile, GivesEmptyText)
+TEST_P(FileTestNoFile, givesEmptyText)
 {
     temp.addFile("file.exe");
     temp.addFolder("folder.exe");

@@ -30,7 +30,7 @@ protected:
     std::string text = CallerText;
 };
 
-TEST_P(ReadRegistryValueCase, GivesResultAndText)
+TEST_P(ReadRegistryValueCase, givesResultAndText)
 {
     const RegistryCase &c = GetParam();
     if (c.raises) {
@@ -41,7 +41,7 @@ TEST_P(ReadRegistryValueCase, GivesResultAndText)
     EXPECT_EQ(text, c.text);
 }
 
-TEST_P(ReadRegistryValueCase, LeavesNoKeyOpen)
+TEST_P(ReadRegistryValueCase, leavesNoKeyOpen)
 {
     try {
         read();
@@ -53,7 +53,7 @@ TEST_P(ReadRegistryValueCase, LeavesNoKeyOpen)
 INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()),
                          [](const testing::TestParamInfo<RegistryCase> &info) { return registryCaseName(info.param); });
 
-TEST(ReadRegistryValue, NoDataIsAnInvalidArgument)
+TEST(ReadRegistryValue, noDataIsAnInvalidArgument)
 {
     MemoryRegistry registry;
     registry.setValue(Registry::LocalMachine, "Key", "Empty", Registry::TypeString, "");
@@ -68,7 +68,7 @@ TEST(ReadRegistryValue, NoDataIsAnInvalidArgument)
 
 // The reader asks for write rights too and offers a 1024-byte buffer; both
 // decide what a real registry grants, so they must not drift.
-TEST(ReadRegistryValue, OpensWithFullAccessAndQueriesWith1024Bytes)
+TEST(ReadRegistryValue, opensWithFullAccessAndQueriesWith1024Bytes)
 {
     MemoryRegistry registry;
     registry.setValue(Registry::LocalMachine, "Key", "Name", Registry::TypeString, std::string("x\0", 2));
@@ -81,7 +81,7 @@ TEST(ReadRegistryValue, OpensWithFullAccessAndQueriesWith1024Bytes)
 
 // A short 32-bit value reads the zeros of a clean buffer after its bytes,
 // however often the reader has run before.
-TEST(ReadRegistryValue, ShortDwordReadsAgainstZeros)
+TEST(ReadRegistryValue, shortDwordReadsAgainstZeros)
 {
     MemoryRegistry registry;
     registry.setValue(Registry::LocalMachine, "Key", "Long", Registry::TypeString, std::string(1000, '\xff') + '\0');

@@ -55,7 +55,7 @@ class PathRegistryChoice : public PathRegistryTest, public testing::WithParamInt
 {
 };
 
-TEST_P(PathRegistryChoice, HoldsFirstCandidateFound)
+TEST_P(PathRegistryChoice, holdsFirstCandidateFound)
 {
     for (const std::string &file : GetParam().files)
         temp.addFile(file);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Installed { "None", {}, "" }),
         [](const testing::TestParamInfo<Installed> &info) { return std::string(info.param.name); });
 
-TEST_F(PathRegistryTest, FolderOfCandidateNameIsNoProgram)
+TEST_F(PathRegistryTest, folderOfCandidateNameIsNoProgram)
 {
     temp.addFolder("first/hardinfo2");
     const auto tool = temp.addFile("second/hardinfo");
@@ -88,7 +88,7 @@ TEST_F(PathRegistryTest, FolderOfCandidateNameIsNoProgram)
 }
 
 #ifndef _WIN32
-TEST_F(PathRegistryTest, FileWithoutExecuteRightIsNoProgram)
+TEST_F(PathRegistryTest, fileWithoutExecuteRightIsNoProgram)
 {
     temp.addFile("first/hardinfo2", false);
     const auto tool = temp.addFile("second/kinfocenter");
@@ -96,7 +96,7 @@ TEST_F(PathRegistryTest, FileWithoutExecuteRightIsNoProgram)
 }
 #endif
 
-TEST_F(PathRegistryTest, EmptyEntriesDoNotStopTheSearch)
+TEST_F(PathRegistryTest, emptyEntriesDoNotStopTheSearch)
 {
     const auto tool = temp.addFile("second/hardinfo");
     const PathRegistry registry(std::string(Separator) + Separator + (temp.path() / "second").string() + Separator,
@@ -104,7 +104,7 @@ TEST_F(PathRegistryTest, EmptyEntriesDoNotStopTheSearch)
     EXPECT_EQ(readTool(registry), tool.string());
 }
 
-TEST_F(PathRegistryTest, KeyPathIgnoresCase)
+TEST_F(PathRegistryTest, keyPathIgnoresCase)
 {
     const auto tool = temp.addFile("first/hardinfo");
     std::string text;
@@ -127,7 +127,7 @@ class PathRegistryOther : public PathRegistryTest, public testing::WithParamInte
 {
 };
 
-TEST_P(PathRegistryOther, IsMissing)
+TEST_P(PathRegistryOther, isMissing)
 {
     temp.addFile("first/hardinfo2");
     std::string text = "caller's text";
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         [](const testing::TestParamInfo<OtherLookUp> &info) { return std::string(info.param.name); });
 
 // A caller with a small buffer learns the size it needs, as from Win32.
-TEST_F(PathRegistryTest, SmallBufferGivesMoreData)
+TEST_F(PathRegistryTest, smallBufferGivesMoreData)
 {
     const auto tool = temp.addFile("first/hardinfo").string();
     const PathRegistry paths = registry();

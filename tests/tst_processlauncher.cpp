@@ -80,7 +80,7 @@ class ProcessLauncherCommand : public ProcessLauncherTest, public testing::WithP
 {
 };
 
-TEST_P(ProcessLauncherCommand, StartsTheProgramWithItsArguments)
+TEST_P(ProcessLauncherCommand, startsTheProgramWithItsArguments)
 {
     const std::string commandLine = program.toStdString() + GetParam().arguments;
     ASSERT_TRUE(launcher.start(commandLine, Launcher::ShowNormal));
@@ -112,7 +112,7 @@ class ProcessLauncherFailure : public testing::TestWithParam<FailureCase>
 {
 };
 
-TEST_P(ProcessLauncherFailure, ReportsThatNothingStarted)
+TEST_P(ProcessLauncherFailure, reportsThatNothingStarted)
 {
     ProcessLauncher launcher;
     EXPECT_FALSE(launcher.start(GetParam().commandLine, Launcher::ShowNormal));
@@ -121,7 +121,7 @@ TEST_P(ProcessLauncherFailure, ReportsThatNothingStarted)
 INSTANTIATE_TEST_SUITE_P(ProcessLauncher, ProcessLauncherFailure, testing::ValuesIn(failureCases),
                          [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
-TEST_F(ProcessLauncherTest, DoesNotWaitForTheProgram)
+TEST_F(ProcessLauncherTest, doesNotWaitForTheProgram)
 {
     qputenv("RECORD_DELAY", "3");
     ASSERT_TRUE(launcher.start(program.toStdString() + " late", Launcher::ShowNormal));
@@ -129,7 +129,7 @@ TEST_F(ProcessLauncherTest, DoesNotWaitForTheProgram)
     EXPECT_EQ(recorded(), QStringList { QStringLiteral("late") });
 }
 
-TEST_F(ProcessLauncherTest, UnquotedPathWithSpacesNamesOneProgram)
+TEST_F(ProcessLauncherTest, unquotedPathWithSpacesNamesOneProgram)
 {
     const QString spaced = folder.filePath(QStringLiteral("Program Files"));
     ASSERT_TRUE(QDir().mkpath(spaced));

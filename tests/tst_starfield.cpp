@@ -37,7 +37,7 @@ class StarMove : public testing::TestWithParam<MoveCase>
 {
 };
 
-TEST_P(StarMove, RisesByBrightnessOverAHundred)
+TEST_P(StarMove, risesByBrightnessOverAHundred)
 {
     const MoveCase &c = GetParam();
     Star star;
@@ -56,7 +56,7 @@ TEST_P(StarMove, RisesByBrightnessOverAHundred)
 INSTANTIATE_TEST_SUITE_P(AboutStarField, StarMove, testing::ValuesIn(moveCases),
                          [](const testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
 
-TEST(AboutStarField, WrappedStarRisesAgainFromTheBottom)
+TEST(AboutStarField, wrappedStarRisesAgainFromTheBottom)
 {
     Star star;
     star.Y = 0.5;
@@ -67,7 +67,7 @@ TEST(AboutStarField, WrappedStarRisesAgainFromTheBottom)
     EXPECT_DOUBLE_EQ(star.Y, 220.0);
 }
 
-TEST(AboutStarField, SeedTakesThreeDrawsPerStarInIndexOrder)
+TEST(AboutStarField, seedTakesThreeDrawsPerStarInIndexOrder)
 {
     Platform::restartRandomSequence();
     std::vector<double> draws;
@@ -88,7 +88,7 @@ TEST(AboutStarField, SeedTakesThreeDrawsPerStarInIndexOrder)
     EXPECT_EQ(Platform::Rnd(), draws.back());
 }
 
-TEST(AboutStarField, SeededStarsAreGreyAndInsideThePicture)
+TEST(AboutStarField, seededStarsAreGreyAndInsideThePicture)
 {
     Platform::restartRandomSequence();
     StarField::Array stars;

@@ -132,7 +132,7 @@ protected:
     ListedFiles files;
 };
 
-TEST_P(StartSystemInformation, StartsOrReportsUnavailable)
+TEST_P(StartSystemInformation, startsOrReportsUnavailable)
 {
     const SysInfoCase &c = GetParam();
     EXPECT_EQ(startSystemInformation(registry, launcher, files), c.started);
@@ -144,7 +144,7 @@ TEST_P(StartSystemInformation, StartsOrReportsUnavailable)
     EXPECT_EQ(starts, c.expectedStarts);
 }
 
-TEST_P(StartSystemInformation, ReadsFolderOnlyAfterCommandIsMissing)
+TEST_P(StartSystemInformation, readsFolderOnlyAfterCommandIsMissing)
 {
     startSystemInformation(registry, launcher, files);
     std::vector<std::string> expected { CommandKey };
@@ -157,7 +157,7 @@ TEST_P(StartSystemInformation, ReadsFolderOnlyAfterCommandIsMissing)
 INSTANTIATE_TEST_SUITE_P(Registry, StartSystemInformation, testing::ValuesIn(sysInfoCases),
                          [](const testing::TestParamInfo<SysInfoCase> &info) { return std::string(info.param.name); });
 
-TEST(StartSystemInformationFolder, TestsTheToolPathInTheFolder)
+TEST(StartSystemInformationFolder, testsTheToolPathInTheFolder)
 {
     MemoryRegistry registry;
     registry.setValue(Registry::LocalMachine, FolderKey, FolderValue, Registry::TypeString, "D:\\Info\0"s);
@@ -194,14 +194,14 @@ protected:
     ListedFiles files;
 };
 
-TEST_P(StartSystemInformationError, FromFileTest)
+TEST_P(StartSystemInformationError, fromFileTest)
 {
     files.fault = GetParam().fault;
     EXPECT_FALSE(startSystemInformation(registry, launcher, files));
     EXPECT_TRUE(launcher.starts.empty());
 }
 
-TEST_P(StartSystemInformationError, FromLauncher)
+TEST_P(StartSystemInformationError, fromLauncher)
 {
     launcher.fault = GetParam().fault;
     EXPECT_FALSE(startSystemInformation(registry, launcher, files));
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         [](const testing::TestParamInfo<ThrownError> &info) { return std::string(info.param.name); });
 
 // Each call starts afresh from the first look-up.
-TEST(StartSystemInformationRepeat, KeepsNothingBetweenCalls)
+TEST(StartSystemInformationRepeat, keepsNothingBetweenCalls)
 {
     MemoryRegistry registry;
     RecordingLauncher launcher;
@@ -228,7 +228,7 @@ TEST(StartSystemInformationRepeat, KeepsNothingBetweenCalls)
 }
 
 // On systems without a registry, the stand-in's answer is what gets started.
-TEST(StartSystemInformationWithPathRegistry, StartsToolFoundOnSearchPath)
+TEST(StartSystemInformationWithPathRegistry, startsToolFoundOnSearchPath)
 {
     TempFolder temp;
     const auto tool = temp.addFile("bin/kinfocenter");

@@ -55,7 +55,7 @@ protected:
     std::string text = CallerText;
 };
 
-TEST_P(Win32RegistryCase, GivesResultAndText)
+TEST_P(Win32RegistryCase, givesResultAndText)
 {
     const RegistryCase &c = GetParam();
     if (c.raises) {
