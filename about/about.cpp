@@ -152,13 +152,13 @@ void About::UnLoadBuffer()
 
 void About::MainLoop()
 {
-    m_running = True;
+    m_running = Flag::True;
     // The credits start at the bottom every time; the stars go on.
     double ScrollY = m_picture1->innerHeight();
     // Its About button must not start a second loop inside this one.
     Dialog::instance()->setEnabled(false);
     LoadBuffer();
-    while (m_running != False) {
+    while (m_running != Flag::False) {
         frame(ScrollY);
         // OK, a close and System Info run here, between two frames.
         Platform::pumpEvents();
@@ -207,7 +207,7 @@ void About::StartSysInfo()
 
 void About::okClicked()
 {
-    m_running = False;
+    m_running = Flag::False;
     hide();
     // Still disabled: MainLoop enables it once its loop has ended.
     Dialog::instance()->show();
@@ -223,7 +223,7 @@ void About::reject()
 
 void About::closeEvent(QCloseEvent *event)
 {
-    m_running = False;
+    m_running = Flag::False;
     RUD::instance()->StartDoLoop();
     // The close goes on, but only hides the box: it keeps its stars for the
     // next time it is shown.

@@ -1,6 +1,7 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
+#include "flag.h"
 #include "starfield.h"
 #include "surface.h"
 
@@ -20,9 +21,6 @@ class About : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr std::int16_t True = -1;
-    static constexpr std::int16_t False = 0;
-
     // The one instance. The first reference creates it hidden and seeds the
     // stars; the box then lives as long as the program.
     static About *instance();
@@ -68,7 +66,7 @@ private:
     QPushButton *m_cmdSysInfo = nullptr;
 
     StarField::Array m_stars {};
-    std::int16_t m_running = False;
+    std::int16_t m_running = Flag::False;
     Surface m_backBuffer;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;

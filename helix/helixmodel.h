@@ -2,6 +2,7 @@
 #define VRILLANE_HELIXMODEL_H
 
 #include "colorvalue.h"
+#include "flag.h"
 
 #include <array>
 #include <cstdint>
@@ -40,9 +41,9 @@ class HelixModel
 public:
     static constexpr int TableSize = 361; // indices 0..360
     static constexpr int SchemeCount = 18;
-    // The 16-bit booleans: callers pass -1 for true and 0 for false.
-    static constexpr std::int16_t True = -1;
-    static constexpr std::int16_t False = 0;
+    // Callers pass -1 for true and 0 for false.
+    static constexpr std::int16_t True = Flag::True;
+    static constexpr std::int16_t False = Flag::False;
 
     HelixModel();
 

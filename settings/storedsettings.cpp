@@ -55,7 +55,7 @@ bool pixelSumsFit(const HelixOptions &o, int centerX)
         return false;
     const double roundedHalf = std::nearbyint(half);
     const double s = std::sin(HelixModel::Degree(o.Tilt));
-    const double tiltFactor = std::abs(std::sin(HelixModel::Degree(o.Tilt)) * o.DNAWidth);
+    const double tiltFactor = std::abs(s * o.DNAWidth);
     // y is linear in the rung index, so the top and bottom rungs bound it.
     for (double c : { 0.0, n * o.LineSpace }) {
         const double y = (roundedHalf - c) * s + (c + 20);

@@ -541,12 +541,12 @@ TEST_F(AboutTest, bufferLivesOnlyWhileTheLoopRuns)
     bool wasRunning = false;
     runMainLoop(3, [&](int) {
         hadBuffer = !about->BackBuffer().isNull();
-        wasRunning = about->Running() == About::True;
+        wasRunning = about->Running() == Flag::True;
     });
     EXPECT_TRUE(hadBuffer);
     EXPECT_TRUE(wasRunning);
     EXPECT_TRUE(about->BackBuffer().isNull());
-    EXPECT_EQ(about->Running(), About::False);
+    EXPECT_EQ(about->Running(), Flag::False);
     EXPECT_FALSE(about->isVisible());
 }
 
@@ -591,7 +591,7 @@ TEST_F(AboutTest, closeFromTheWindowSystemEndsTheLoopAndKeepsTheBox)
     about->MainLoop();
     EXPECT_EQ(frames, 5);
     EXPECT_FALSE(about->isVisible());
-    EXPECT_EQ(about->Running(), About::False);
+    EXPECT_EQ(about->Running(), Flag::False);
     EXPECT_EQ(window->ExitFlag(), HelixModel::False);
     EXPECT_TRUE(Dialog::instance()->isEnabled());
     // The same box, its stars five frames on.
@@ -620,7 +620,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
     int aboutFrames = 0;
     QTimer checker;
     QObject::connect(&checker, &QTimer::timeout, [&] {
-        if (about->Running() != About::True)
+        if (about->Running() != Flag::True)
             return;
         helixStoodStill = helixStoodStill && phaseOfFirstRung() == *phaseWhenAboutStarted;
         dialogEnabledDuringLoop = dialogEnabledDuringLoop || dialog->isEnabled();
