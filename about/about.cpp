@@ -1,15 +1,15 @@
-#include "about.h"
+#include "about/about.h"
 
-#include "credits.h"
-#include "dialog.h"
-#include "filetest.h"
-#include "picturebox.h"
-#include "processlauncher.h"
-#include "rounding.h"
-#include "rud.h"
-#include "runtime.h"
-#include "sysinfo.h"
-#include "systemregistry.h"
+#include "about/credits.h"
+#include "options/dialog.h"
+#include "platform/filetest.h"
+#include "about/picturebox.h"
+#include "platform/processlauncher.h"
+#include "app/rounding.h"
+#include "helix/rud.h"
+#include "platform/runtime.h"
+#include "about/sysinfo.h"
+#include "platform/systemregistry.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -194,7 +194,7 @@ void About::frame(double &ScrollY)
         ScrollY = m_bufferHeight;
 
     m_picture1->repaint();
-    emit framePresented();
+    Q_EMIT framePresented();
 }
 
 void About::StartSysInfo()

@@ -1,9 +1,9 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
-#include "flag.h"
-#include "starfield.h"
-#include "surface.h"
+#include "app/flag.h"
+#include "about/starfield.h"
+#include "platform/surface.h"
 
 #include <QDialog>
 

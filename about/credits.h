@@ -1,7 +1,7 @@
 #ifndef VRILLANE_CREDITS_H
 #define VRILLANE_CREDITS_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <array>
 

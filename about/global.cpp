@@ -1,8 +1,8 @@
-#include "global.h"
+#include "about/global.h"
 
-#include "registry.h"
-#include "runtimeerror.h"
-#include "systemregistry.h"
+#include "platform/registry.h"
+#include "app/runtimeerror.h"
+#include "platform/systemregistry.h"
 
 #include <algorithm>
 #include <array>

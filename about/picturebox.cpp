@@ -1,6 +1,6 @@
-#include "picturebox.h"
+#include "about/picturebox.h"
 
-#include "surface.h"
+#include "platform/surface.h"
 
 #include <QPainter>
 

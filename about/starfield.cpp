@@ -1,7 +1,7 @@
-#include "starfield.h"
+#include "about/starfield.h"
 
-#include "randomgenerator.h"
-#include "rounding.h"
+#include "platform/randomgenerator.h"
+#include "app/rounding.h"
 
 namespace StarField {
 

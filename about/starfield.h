@@ -1,7 +1,7 @@
 #ifndef VRILLANE_STARFIELD_H
 #define VRILLANE_STARFIELD_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <array>
 #include <cstdint>

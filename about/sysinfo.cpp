@@ -1,9 +1,9 @@
-#include "sysinfo.h"
+#include "about/sysinfo.h"
 
-#include "filetest.h"
-#include "global.h"
-#include "launcher.h"
-#include "registry.h"
+#include "platform/filetest.h"
+#include "about/global.h"
+#include "platform/launcher.h"
+#include "platform/registry.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "rud.h"
-#include "runtime.h"
-#include "runtimeerror.h"
+#include "helix/rud.h"
+#include "platform/runtime.h"
+#include "app/runtimeerror.h"
 
 #include <QTimer>
 

@@ -1,5 +1,5 @@
-#include "rounding.h"
-#include "runtimeerror.h"
+#include "app/rounding.h"
+#include "app/runtimeerror.h"
 
 #include <cmath>
 #include <limits>

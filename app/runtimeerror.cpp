@@ -1,4 +1,4 @@
-#include "runtimeerror.h"
+#include "app/runtimeerror.h"
 
 namespace {
 

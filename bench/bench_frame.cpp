@@ -2,9 +2,9 @@
 // the back buffer black and copying it once, the least any frame must do.
 // Prints "ratio defaults: X" and "ratio heaviest: Y" last, each the median
 // frame time over the median floor time.
-#include "framerenderer.h"
-#include "helixmodel.h"
-#include "surface.h"
+#include "helix/framerenderer.h"
+#include "helix/helixmodel.h"
+#include "platform/surface.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "framerenderer.h"
+#include "helix/framerenderer.h"
 
-#include "helixmodel.h"
-#include "rounding.h"
-#include "surface.h"
+#include "helix/helixmodel.h"
+#include "app/rounding.h"
+#include "platform/surface.h"
 
 #include <cmath>
 

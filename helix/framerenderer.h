@@ -1,7 +1,7 @@
 #ifndef VRILLANE_FRAMERENDERER_H
 #define VRILLANE_FRAMERENDERER_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "helixmodel.h"
+#include "helix/helixmodel.h"
 
-#include "rounding.h"
-#include "runtimeerror.h"
+#include "app/rounding.h"
+#include "app/runtimeerror.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #ifndef VRILLANE_HELIXMODEL_H
 #define VRILLANE_HELIXMODEL_H
 
-#include "colorvalue.h"
-#include "flag.h"
+#include "app/colorvalue.h"
+#include "app/flag.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "rud.h"
+#include "helix/rud.h"
 
-#include "about.h"
-#include "dialog.h"
-#include "framerenderer.h"
-#include "randomgenerator.h"
-#include "rounding.h"
-#include "runtime.h"
-#include "settingsstore.h"
-#include "storedsettings.h"
+#include "about/about.h"
+#include "options/dialog.h"
+#include "helix/framerenderer.h"
+#include "platform/randomgenerator.h"
+#include "app/rounding.h"
+#include "platform/runtime.h"
+#include "settings/settingsstore.h"
+#include "settings/storedsettings.h"
 
 #include <QCloseEvent>
 #include <QIcon>

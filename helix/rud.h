@@ -1,8 +1,8 @@
 #ifndef VRILLANE_RUD_H
 #define VRILLANE_RUD_H
 
-#include "helixmodel.h"
-#include "surface.h"
+#include "helix/helixmodel.h"
+#include "platform/surface.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "captionframe.h"
+#include "options/captionframe.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

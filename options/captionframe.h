@@ -1,7 +1,7 @@
 #ifndef VRILLANE_CAPTIONFRAME_H
 #define VRILLANE_CAPTIONFRAME_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <QGroupBox>
 

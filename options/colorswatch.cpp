@@ -1,4 +1,4 @@
-#include "colorswatch.h"
+#include "options/colorswatch.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_COLORSWATCH_H
 #define VRILLANE_COLORSWATCH_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_DIALOG_H
 #define VRILLANE_DIALOG_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "optionbutton.h"
+#include "options/optionbutton.h"
 
 OptionButton::OptionButton(const QString &text, QWidget *parent)
     : QRadioButton(text, parent)

@@ -1,6 +1,6 @@
-#include "optionslider.h"
+#include "options/optionslider.h"
 
-#include "runtimeerror.h"
+#include "app/runtimeerror.h"
 
 #include <QKeyEvent>
 

@@ -19,7 +19,7 @@ public:
     // changes; the current value again changes nothing either.
     void setCheckedValue(int value);
 
-signals:
+Q_SIGNALS:
     void changed(int value);
 
 protected:

@@ -1,6 +1,6 @@
-#include "schemelist.h"
+#include "options/schemelist.h"
 
-#include "runtimeerror.h"
+#include "app/runtimeerror.h"
 
 #include <string>
 
@@ -24,5 +24,5 @@ void SchemeList::setListIndex(int index)
     if (index == currentIndex())
         return;
     setCurrentIndex(index);
-    emit picked(index);
+    Q_EMIT picked(index);
 }

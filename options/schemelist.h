@@ -18,7 +18,7 @@ public:
     // plain combo box would quietly select nothing.
     void setListIndex(int index);
 
-signals:
+Q_SIGNALS:
     void picked(int index);
 };
 

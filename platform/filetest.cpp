@@ -1,4 +1,4 @@
-#include "filetest.h"
+#include "platform/filetest.h"
 
 #ifdef _WIN32
 #include <windows.h>

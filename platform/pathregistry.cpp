@@ -1,4 +1,4 @@
-#include "pathregistry.h"
+#include "platform/pathregistry.h"
 
 #include <cstdlib>
 #include <cstring>

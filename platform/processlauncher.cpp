@@ -1,4 +1,4 @@
-#include "processlauncher.h"
+#include "platform/processlauncher.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_PROCESSLAUNCHER_H
 #define VRILLANE_PROCESSLAUNCHER_H
 
-#include "launcher.h"
+#include "platform/launcher.h"
 
 // The program launcher on top of QProcess: the command line is split into
 // the program and its arguments the way a shell would (double quotes group),

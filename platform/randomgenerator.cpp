@@ -1,4 +1,4 @@
-#include "randomgenerator.h"
+#include "platform/randomgenerator.h"
 
 #include <cstdint>
 #include <random>

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_SURFACE_H
 #define VRILLANE_SURFACE_H
 
-#include "colorvalue.h"
+#include "app/colorvalue.h"
 
 #include <QImage>
 

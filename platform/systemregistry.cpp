@@ -1,9 +1,9 @@
-#include "systemregistry.h"
+#include "platform/systemregistry.h"
 
 #ifdef _WIN32
-#include "win32registry.h"
+#include "platform/win32registry.h"
 #else
-#include "pathregistry.h"
+#include "platform/pathregistry.h"
 #endif
 
 const Registry &systemRegistry()

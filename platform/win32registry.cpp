@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "win32registry.h"
+#include "platform/win32registry.h"
 
 #include <windows.h>
 

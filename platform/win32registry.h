@@ -3,7 +3,7 @@
 
 #ifdef _WIN32
 
-#include "registry.h"
+#include "platform/registry.h"
 
 // The Windows registry through advapi32's ANSI calls.
 class Win32Registry : public Registry

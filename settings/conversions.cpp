@@ -1,7 +1,7 @@
-#include "conversions.h"
+#include "settings/conversions.h"
 
-#include "rounding.h"
-#include "runtimeerror.h"
+#include "app/rounding.h"
+#include "app/runtimeerror.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #ifndef VRILLANE_SETTINGSSTORE_H
 #define VRILLANE_SETTINGSSTORE_H
 
-#include "settingkeys.h"
-#include "storedsettings.h"
+#include "settings/settingkeys.h"
+#include "settings/storedsettings.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "storedsettings.h"
+#include "settings/storedsettings.h"
 
-#include "conversions.h"
-#include "rounding.h"
-#include "runtimeerror.h"
+#include "settings/conversions.h"
+#include "app/rounding.h"
+#include "app/runtimeerror.h"
 
 #include <cmath>
 #include <cstdlib>

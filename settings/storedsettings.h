@@ -1,8 +1,8 @@
 #ifndef VRILLANE_STOREDSETTINGS_H
 #define VRILLANE_STOREDSETTINGS_H
 
-#include "helixmodel.h"
-#include "settingkeys.h"
+#include "helix/helixmodel.h"
+#include "settings/settingkeys.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_MEMORYREGISTRY_H
 #define VRILLANE_MEMORYREGISTRY_H
 
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The main of every Qt test: the offscreen platform unless a display is asked
 // for, and a settings store in a temporary folder, so no test ever sees the
 // user's own settings.
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QApplication>
 

@@ -1,11 +1,11 @@
-#include "about.h"
-#include "credits.h"
-#include "dialog.h"
-#include "randomgenerator.h"
-#include "rounding.h"
-#include "rud.h"
-#include "surface.h"
-#include "testsupport.h"
+#include "about/about.h"
+#include "about/credits.h"
+#include "options/dialog.h"
+#include "platform/randomgenerator.h"
+#include "app/rounding.h"
+#include "helix/rud.h"
+#include "platform/surface.h"
+#include "tests/testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
-#include "colorswatch.h"
-#include "dialog.h"
-#include "helixmodel.h"
-#include "optionbutton.h"
-#include "optionslider.h"
-#include "rud.h"
-#include "runtime.h"
-#include "runtimeerror.h"
-#include "schemelist.h"
-#include "testsupport.h"
+#include "options/colorswatch.h"
+#include "options/dialog.h"
+#include "helix/helixmodel.h"
+#include "options/optionbutton.h"
+#include "options/optionslider.h"
+#include "helix/rud.h"
+#include "platform/runtime.h"
+#include "app/runtimeerror.h"
+#include "options/schemelist.h"
+#include "tests/testsupport.h"
 
 #include <QApplication>
 #include <QColorDialog>

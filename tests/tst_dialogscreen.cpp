@@ -1,5 +1,5 @@
 // The Options dialog of the real program on an X server of the test's own.
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>

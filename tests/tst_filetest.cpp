@@ -1,5 +1,5 @@
-#include "filetest.h"
-#include "tempfolder.h"
+#include "platform/filetest.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 

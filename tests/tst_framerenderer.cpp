@@ -1,7 +1,7 @@
-#include "framerenderer.h"
-#include "helixmodel.h"
-#include "runtimeerror.h"
-#include "surface.h"
+#include "helix/framerenderer.h"
+#include "helix/helixmodel.h"
+#include "app/runtimeerror.h"
+#include "platform/surface.h"
 
 #include <gtest/gtest.h>
 

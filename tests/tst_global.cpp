@@ -1,7 +1,7 @@
-#include "global.h"
-#include "memoryregistry.h"
-#include "registrycases.h"
-#include "runtimeerror.h"
+#include "about/global.h"
+#include "tests/memoryregistry.h"
+#include "tests/registrycases.h"
+#include "app/runtimeerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "helixmodel.h"
-#include "runtimeerror.h"
+#include "helix/helixmodel.h"
+#include "app/runtimeerror.h"
 
 #include <gtest/gtest.h>
 

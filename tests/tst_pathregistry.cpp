@@ -1,6 +1,6 @@
-#include "global.h"
-#include "pathregistry.h"
-#include "tempfolder.h"
+#include "about/global.h"
+#include "platform/pathregistry.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The real program in a real window, on an X server of the test's own.
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QColor>
 #include <QThread>

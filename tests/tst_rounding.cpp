@@ -1,6 +1,6 @@
-#include "colorvalue.h"
-#include "rounding.h"
-#include "runtimeerror.h"
+#include "app/colorvalue.h"
+#include "app/rounding.h"
+#include "app/runtimeerror.h"
 
 #include <gtest/gtest.h>
 

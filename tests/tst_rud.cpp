@@ -1,8 +1,8 @@
-#include "dialog.h"
-#include "framerenderer.h"
-#include "rud.h"
-#include "runtime.h"
-#include "testsupport.h"
+#include "options/dialog.h"
+#include "helix/framerenderer.h"
+#include "helix/rud.h"
+#include "platform/runtime.h"
+#include "tests/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "rud.h"
-#include "settingkeys.h"
-#include "settingsstore.h"
-#include "testsupport.h"
+#include "helix/rud.h"
+#include "settings/settingkeys.h"
+#include "settings/settingsstore.h"
+#include "tests/testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>

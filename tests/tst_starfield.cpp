@@ -1,6 +1,6 @@
-#include "randomgenerator.h"
-#include "rounding.h"
-#include "starfield.h"
+#include "platform/randomgenerator.h"
+#include "app/rounding.h"
+#include "about/starfield.h"
 
 #include <gtest/gtest.h>
 

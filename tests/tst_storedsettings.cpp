@@ -1,5 +1,5 @@
-#include "conversions.h"
-#include "storedsettings.h"
+#include "settings/conversions.h"
+#include "settings/storedsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "filetest.h"
-#include "launcher.h"
-#include "memoryregistry.h"
-#include "pathregistry.h"
-#include "runtimeerror.h"
-#include "sysinfo.h"
-#include "tempfolder.h"
+#include "platform/filetest.h"
+#include "platform/launcher.h"
+#include "tests/memoryregistry.h"
+#include "platform/pathregistry.h"
+#include "app/runtimeerror.h"
+#include "about/sysinfo.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #ifdef _WIN32
 
-#include "global.h"
-#include "registrycases.h"
-#include "runtimeerror.h"
-#include "win32registry.h"
+#include "about/global.h"
+#include "tests/registrycases.h"
+#include "app/runtimeerror.h"
+#include "platform/win32registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,0 @@
-vrillane_qt_test(tst_about)
-vrillane_qt_test(tst_processlauncher)
-vrillane_qt_test(tst_aboutscreen)
-add_dependencies(tst_aboutscreen vrillane)

@@ -1,6 +1,0 @@
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_filetest.cpp)
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_global.cpp)
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_pathregistry.cpp)
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_sysinfo.cpp)
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_win32registry.cpp)
-list(APPEND VRILLANE_CORE_TEST_SOURCES tst_starfield.cpp)

@@ -1,3 +1,0 @@
-vrillane_qt_test(tst_dialog)
-vrillane_qt_test(tst_dialogscreen)
-add_dependencies(tst_dialogscreen vrillane)
