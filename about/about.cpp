@@ -1,19 +1,18 @@
 #include "about/about.h"
 
 #include "about/credits.h"
-#include "options/dialog.h"
 #include "platform/filetest.h"
 #include "about/picturebox.h"
 #include "platform/processlauncher.h"
 #include "app/rounding.h"
-#include "helix/rud.h"
+#include "platform/qcolorvalue.h"
 #include "platform/runtime.h"
 #include "about/sysinfo.h"
 #include "platform/systemregistry.h"
+#include "platform/twips.h"
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -21,20 +20,12 @@
 
 namespace {
 
-constexpr int px(int twips)
-{
-    return Platform::twipsToPixels(twips);
-}
+using Platform::toQColor;
+using Platform::twipsRect;
+using Platform::twipsToPixels;
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-QColor toQColor(ColorValue color)
-{
-    return QColor(colorRed(color), colorGreen(color), colorBlue(color));
-}
+// The credits rise half a pixel a frame.
+constexpr double CreditsStep = 0.5;
 
 // One of the decorative lines, a pixel thick. Like a drawn line it covers
 // its start point and stops short of its end point.
@@ -43,8 +34,8 @@ void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPo
     auto *line = new QWidget(parent);
     line->setObjectName(QString::fromLatin1(name));
     line->setProperty("index", index);
-    const QPoint from(px(fromTwips.x()), px(fromTwips.y()));
-    const QPoint to(px(toTwips.x()), px(toTwips.y()));
+    const QPoint from(twipsToPixels(fromTwips.x()), twipsToPixels(fromTwips.y()));
+    const QPoint to(twipsToPixels(toTwips.x()), twipsToPixels(toTwips.y()));
     line->setGeometry(QRect(from, QSize(std::max(to.x() - from.x(), 1), std::max(to.y() - from.y(), 1))));
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, toQColor(color));
@@ -54,7 +45,7 @@ void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPo
 
 QFont creditFont(Credits::Font kind)
 {
-    const Credits::FontSpec spec = Credits::fontSpec(kind);
+    const Credits::FontSize spec = Credits::fontSize(kind);
     QFont font(QString::fromLatin1(Credits::FontFace));
     font.setPixelSize(spec.height);
     font.setWeight(QFont::Weight(spec.weight));
@@ -73,25 +64,15 @@ constexpr Qt::WindowFlags TrimmedFlags =
 
 } // namespace
 
-About *About::instance()
-{
-    static QPointer<About> box;
-    if (!box) {
-        box = new About;
-        // The load handler.
-        box->LoadStjerner();
-    }
-    return box;
-}
-
-About::About()
+About::About(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About..."));
     // A dialog window is transient for the program's window group, which
     // keeps it out of the taskbar.
     setWindowFlags(TrimmedFlags | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5760), px(4905));
+    setFixedSize(twipsToPixels(5760), twipsToPixels(4905));
 
     m_picture1 = new PictureBox(&m_backBuffer, this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
@@ -155,8 +136,7 @@ void About::MainLoop()
     m_running = Flag::True;
     // The credits start at the bottom every time; the stars go on.
     double ScrollY = m_picture1->innerHeight();
-    // Its About button must not start a second loop inside this one.
-    Dialog::instance()->setEnabled(false);
+    Q_EMIT mainLoopStarted();
     LoadBuffer();
     while (m_running != Flag::False) {
         frame(ScrollY);
@@ -164,7 +144,7 @@ void About::MainLoop()
         Platform::pumpEvents();
     }
     UnLoadBuffer();
-    Dialog::instance()->setEnabled(true);
+    Q_EMIT mainLoopEnded();
 }
 
 void About::frame(double &ScrollY)
@@ -172,7 +152,7 @@ void About::frame(double &ScrollY)
     const int width = RoundToInt32(m_bufferWidth);
     const int height = RoundToInt32(m_bufferHeight);
     m_backBuffer.fillBlack(0, 0, width, height);
-    ScrollY = ScrollY - 0.5;
+    ScrollY = ScrollY - CreditsStep;
 
     for (Star &star : m_stars) {
         StarField::move(star, m_bufferHeight);
@@ -209,11 +189,9 @@ void About::okClicked()
 {
     m_running = Flag::False;
     hide();
-    // Still disabled: MainLoop enables it once its loop has ended.
-    Dialog::instance()->show();
-    // The About button stopped the helix loop first, so this only lets it
-    // carry on once MainLoop has returned.
-    RUD::instance()->StartDoLoop();
+    // The dialog is still disabled: it is enabled once the loop has ended.
+    Q_EMIT optionsDialogRequested();
+    Q_EMIT helixLoopResumeRequested();
 }
 
 void About::reject()
@@ -224,7 +202,7 @@ void About::reject()
 void About::closeEvent(QCloseEvent *event)
 {
     m_running = Flag::False;
-    RUD::instance()->StartDoLoop();
+    Q_EMIT helixLoopResumeRequested();
     // The close goes on, but only hides the box: it keeps its stars for the
     // next time it is shown.
     event->accept();

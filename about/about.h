@@ -21,9 +21,12 @@ class About : public QDialog
     Q_OBJECT
 
 public:
-    // The one instance. The first reference creates it hidden and seeds the
-    // stars; the box then lives as long as the program.
+    // The program's one instance. The first reference creates it hidden and
+    // seeds the stars; the box then lives as long as the program.
     static About *instance();
+
+    // A box in its design state, hidden; its load handler has not run.
+    explicit About(QWidget *parent = nullptr);
     // Takes the Close command away from the title bar, loading the box first.
     static void TrimSystemMenu();
 
@@ -47,6 +50,15 @@ public:
 Q_SIGNALS:
     // Each frame, once it has reached the picture box.
     void framePresented();
+    // MainLoop begins and ends: the Options dialog is disabled meanwhile,
+    // so its About button cannot start a second loop inside this one.
+    void mainLoopStarted();
+    void mainLoopEnded();
+    // OK asks for the Options dialog to be shown again...
+    void optionsDialogRequested();
+    // ...and, like a close from the window system, for the helix loop to
+    // go on once MainLoop has returned.
+    void helixLoopResumeRequested();
 
 public Q_SLOTS:
     // Escape, whatever has the focus, chooses OK.
@@ -57,8 +69,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    About();
-
     void okClicked();
 
     PictureBox *m_picture1 = nullptr;

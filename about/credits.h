@@ -10,13 +10,14 @@ namespace Credits {
 
 enum class Font { Heading, Name, Closing };
 
-struct FontSpec
+// The font a group of lines asks for.
+struct FontSize
 {
     int height; // character cell height in pixels
     int weight; // 400 normal, 700 bold
 };
 
-constexpr FontSpec fontSpec(Font font)
+constexpr FontSize fontSize(Font font)
 {
     switch (font) {
     case Font::Heading:

@@ -2,7 +2,6 @@
 
 #include "platform/registry.h"
 #include "app/runtimeerror.h"
-#include "platform/systemregistry.h"
 
 #include <algorithm>
 #include <array>
@@ -70,12 +69,6 @@ std::int16_t ReadRegistryValue(const Registry &registry, std::uint32_t root, con
         valueText = std::to_string(static_cast<std::int32_t>(bits));
     }
     return -1;
-}
-
-std::int16_t ReadRegistryValue(std::uint32_t root, const std::string &keyPath, const std::string &valueName,
-                               std::string &valueText)
-{
-    return ReadRegistryValue(systemRegistry(), root, keyPath, valueName, valueText);
 }
 
 } // namespace Global

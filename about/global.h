@@ -18,10 +18,6 @@ namespace Global {
 std::int16_t ReadRegistryValue(const Registry &registry, std::uint32_t root, const std::string &keyPath,
                                const std::string &valueName, std::string &valueText);
 
-// The same on this platform's registry (systemRegistry()).
-std::int16_t ReadRegistryValue(std::uint32_t root, const std::string &keyPath, const std::string &valueName,
-                               std::string &valueText);
-
 } // namespace Global
 
 #endif

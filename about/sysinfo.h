@@ -9,9 +9,10 @@ class Registry;
 // this text, this title, an OK button and the stop icon.
 inline constexpr char SysInfoUnavailableMessage[] = "System information is unavailable at this time";
 inline constexpr char SysInfoErrorTitle[] = "Error!";
-inline constexpr int SysInfoMessageFlags = 16; // MB_OK | MB_ICONHAND
 
-// Finds the system information tool through the registry and starts it.
+// Finds the system information tool through the registry and starts it
+// with the launcher, which gets the registry's text unchanged: on Windows a
+// command line, elsewhere the stand-in registry's program path.
 // True when it was started; false when the caller must show the message
 // above. Every error on the way, thrown or reported, ends in false; nothing
 // is kept from one call to the next.

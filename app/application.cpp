@@ -4,8 +4,6 @@
 #include "platform/runtime.h"
 #include "app/runtimeerror.h"
 
-#include <QTimer>
-
 #include <exception>
 
 Application::Application(int &argc, char **argv)
@@ -29,14 +27,12 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 int runProgram()
 {
-    // Only the tests of the error path set this: the error is raised inside
-    // the event loop, the way a fault in any handler would be.
-    if (!qEnvironmentVariableIsEmpty("VRILLANE_TEST_RAISE"))
-        QTimer::singleShot(0, [] { throw RuntimeError(RuntimeError::Overflow, "raised for a test"); });
     try {
         RUD::instance()->load();
     } catch (const std::exception &error) {
         Platform::fatalError(error.what());
+    } catch (...) {
+        Platform::fatalError("unknown error");
     }
     return 0;
 }

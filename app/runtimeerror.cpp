@@ -26,8 +26,6 @@ const char *RuntimeError::kindName(Kind kind)
         return "Division by zero";
     case SubscriptOutOfRange:
         return "Subscript out of range";
-    case TypeMismatch:
-        return "Type mismatch";
     case InvalidArgument:
         return "Invalid procedure call or argument";
     }

@@ -14,7 +14,6 @@ public:
         Overflow,
         DivisionByZero,
         SubscriptOutOfRange,
-        TypeMismatch,
         InvalidArgument
     };
 

@@ -3,6 +3,7 @@
 // Prints "ratio defaults: X" and "ratio heaviest: Y" last, each the median
 // frame time over the median floor time.
 #include "helix/framerenderer.h"
+#include "settings/storedsettings.h"
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
 
@@ -60,13 +61,13 @@ void renderLoop(benchmark::State &state, const HelixOptions &options)
 
 void BM_FrameDefaults(benchmark::State &state)
 {
-    renderLoop(state, HelixOptions());
+    renderLoop(state, StoredSettings::defaultOptions());
 }
 
 // The most the dialog can ask for with every rung inside the buffer.
 void BM_FrameHeaviest(benchmark::State &state)
 {
-    HelixOptions options;
+    HelixOptions options = StoredSettings::defaultOptions();
     options.NumberOfLines = 300;
     options.Atom = 10;
     options.DNAWidth = 150;

@@ -15,15 +15,14 @@ void renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
     const int n = model.linesUpperBound();
     const double lineSpace = model.LineSpace();
     const double fart = model.Fart();
-    const std::int16_t half = RoundToInt16(n * lineSpace / 2);
+    const std::int16_t half = RoundToInt16(HelixModel::halfStack(n, lineSpace));
     const double s = std::sin(HelixModel::Degree(model.Tilt()));
     for (int i = 0; i <= n; ++i) {
         HelixLine &line = lines[i];
         line.Phase += fart;
         if (line.Phase >= 360)
             line.Phase -= 360;
-        const double c = i * lineSpace;
-        const std::int16_t y = RoundToInt16((half - c) * s + (c + 20));
+        const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
         drawLine(model, buffer, centerX, line.Phase, y, line.Color);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
+#include "helix/colorschemes.h"
 
 #include <cmath>
 
@@ -17,40 +18,30 @@ void HelixModel::SetColors(std::int16_t ChangeDegree)
     std::int16_t s = 0;
     for (int i = 0; i <= n; ++i) {
         if (ChangeDegree == True) {
-            s = addInt16(s, m_degrees);
+            s = addInt16(s, m_options.Degrees);
             if (s >= 360)
                 s = addInt16(s, -360);
             m_lines[i].Phase = s;
         }
         ColorValue color;
-        if (schemeColor(m_listIndex, i, n, &color))
+        if (schemeColor(m_options.ListIndex, i, n, &color))
             m_lines[i].Color = color;
     }
 }
 
 bool HelixModel::schemeColor(int listIndex, int i, int n, ColorValue *color)
 {
-    if (listIndex < 0 || listIndex >= SchemeCount)
+    if (listIndex < 0 || listIndex >= ColorSchemes::Count)
         return false;
     const double k = 255.0 / n;
     // b is rounded from its own real value, not taken as 255 - a.
     const int a = RoundToInt16(i * k);
     const int b = RoundToInt16(255.0 - i * k);
-    static constexpr int A = -1;
-    static constexpr int B = -2;
-    // Red, green and blue of each scheme: A and B stand for a and b.
-    static constexpr int schemes[SchemeCount][3] = {
-        { B, 0, A },     { B, A, 0 },     { 255, A, 0 },   { 255, 0, A },   { 255, A, A },
-        { 255, 0, 0 },   { A, 0, B },     { A, 0, 255 },   { 0, A, 255 },   { 0, A, B },
-        { A, A, 255 },   { 0, 0, 255 },   { A, 255, 0 },   { A, B, 0 },     { 0, 255, A },
-        { 0, B, A },     { A, 255, A },   { 0, 255, 0 },
+    const auto level = [a, b](int component) {
+        return component == ColorSchemes::A ? a : component == ColorSchemes::B ? b : component;
     };
-    int rgb[3];
-    for (int c = 0; c < 3; ++c) {
-        const int v = schemes[listIndex][c];
-        rgb[c] = v == A ? a : v == B ? b : v;
-    }
-    *color = makeColorValue(rgb[0], rgb[1], rgb[2]);
+    const ColorSchemes::Scheme &scheme = ColorSchemes::table[std::size_t(listIndex)];
+    *color = makeColorValue(level(scheme.red), level(scheme.green), level(scheme.blue));
     return true;
 }
 
@@ -65,7 +56,7 @@ void HelixModel::ReVarTable()
     for (double d = 0; d <= 360; d += 1) {
         const double r = Degree(d);
         const int index = int(d);
-        m_xOffset[index] = RoundToInt16(std::sin(r) * m_dnaWidth);
+        m_xOffset[index] = RoundToInt16(std::sin(r) * m_options.DNAWidth);
         m_yOffset[index] = RoundToInt16(std::cos(r) * m_tiltFactor);
     }
 }
@@ -73,77 +64,66 @@ void HelixModel::ReVarTable()
 void HelixModel::SetColor(ColorValue Color, std::int16_t Index)
 {
     if (Index == 0)
-        m_colorA = Color;
+        m_options.ColorA = Color;
     else if (Index == 1)
-        m_colorB = Color;
+        m_options.ColorB = Color;
 }
 
 ColorValue HelixModel::GetColor(std::int16_t Index) const
 {
     if (Index == 0)
-        return m_colorA;
+        return m_options.ColorA;
     if (Index == 1)
-        return m_colorB;
+        return m_options.ColorB;
     return 0;
 }
 
 void HelixModel::setAngle(double value)
 {
-    m_tilt = value * 3.0;
+    m_options.Tilt = value * 3.0;
     updateTiltFactor();
 }
 
 void HelixModel::setListIndex(std::int16_t value)
 {
-    m_listIndex = value;
+    m_options.ListIndex = value;
     SetColors(False);
 }
 
 void HelixModel::setDegrees(std::int16_t value)
 {
-    m_degrees = value;
+    m_options.Degrees = value;
     SetColors(True);
 }
 
 void HelixModel::setDNAWidth(std::int16_t value)
 {
-    m_dnaWidth = value;
+    m_options.DNAWidth = value;
     updateTiltFactor();
 }
 
 void HelixModel::setNumberOfLines(std::int16_t value)
 {
-    m_numberOfLines = value;
+    m_options.NumberOfLines = value;
     allocateLines();
     SetColors(True);
 }
 
 void HelixModel::storeFields(const HelixOptions &options)
 {
-    m_colorA = options.ColorA;
-    m_colorB = options.ColorB;
-    m_fart = options.Fart;
-    m_sov = options.Sov;
-    m_c = options.C;
-    m_atom = options.Atom;
-    m_listIndex = options.ListIndex;
-    m_lineSpace = options.LineSpace;
-    m_degrees = options.Degrees;
-    m_dnaWidth = options.DNAWidth;
-    m_tilt = options.Tilt;
-    m_numberOfLines = options.NumberOfLines;
+    m_options = options;
 }
 
 void HelixModel::allocateLines()
 {
-    if (m_numberOfLines < 0)
+    if (m_options.NumberOfLines < 0)
         throw RuntimeError(RuntimeError::SubscriptOutOfRange, "rung array bound");
-    m_lines.assign(std::size_t(m_numberOfLines) + 1, HelixLine());
+    m_lines.assign(std::size_t(m_options.NumberOfLines) + 1, HelixLine());
 }
 
 void HelixModel::updateTiltFactor()
 {
-    m_tiltFactor = std::sin(Degree(m_tilt)) * m_dnaWidth;
+    m_tiltFactor = std::sin(Degree(m_options.Tilt)) * m_options.DNAWidth;
     ReVarTable();
 }
 

@@ -16,21 +16,22 @@ struct HelixLine
     ColorValue Color = 0;
 };
 
-// The option fields as they are stored, before any setter has run.
+// The option fields. Their defaults are the settings store's (the key
+// table in settings/settingkeys.h); a plain HelixOptions is all zeros.
 struct HelixOptions
 {
-    ColorValue ColorA = 255;
-    ColorValue ColorB = 16711680;
-    double Fart = 1.0;
+    ColorValue ColorA = 0;
+    ColorValue ColorB = 0;
+    double Fart = 0;
     std::int16_t Sov = 0;
-    std::string C = "0";
-    std::int16_t Atom = 3;
+    std::string C;
+    std::int16_t Atom = 0;
     std::int16_t ListIndex = 0;
-    double LineSpace = 7.0;
-    std::int16_t Degrees = 10;
-    std::int16_t DNAWidth = 50;
-    double Tilt = 45.0; // the settings keep Tilt / 3 as "Angle"
-    std::int16_t NumberOfLines = 50;
+    double LineSpace = 0;
+    std::int16_t Degrees = 0;
+    std::int16_t DNAWidth = 0;
+    double Tilt = 0; // the settings keep Tilt / 3 as "Angle"
+    std::int16_t NumberOfLines = 0;
 };
 
 // The helix: its options, its rungs and the per-degree offset tables.
@@ -40,7 +41,6 @@ class HelixModel
 {
 public:
     static constexpr int TableSize = 361; // indices 0..360
-    static constexpr int SchemeCount = 18;
     // Callers pass -1 for true and 0 for false.
     static constexpr std::int16_t True = Flag::True;
     static constexpr std::int16_t False = Flag::False;
@@ -53,25 +53,25 @@ public:
     void SetColor(ColorValue Color, std::int16_t Index);
     ColorValue GetColor(std::int16_t Index) const;
 
-    double Fart() const { return m_fart; }
-    void setFart(double value) { m_fart = value; }
-    std::int16_t Sov() const { return m_sov; }
-    void setSov(std::int16_t value) { m_sov = value; }
-    const std::string &C() const { return m_c; }
-    void setC(const std::string &value) { m_c = value; }
-    std::int16_t Atom() const { return m_atom; }
-    void setAtom(std::int16_t value) { m_atom = value; }
-    double Angle() const { return m_tilt / 3.0; }
+    double Fart() const { return m_options.Fart; }
+    void setFart(double value) { m_options.Fart = value; }
+    std::int16_t Sov() const { return m_options.Sov; }
+    void setSov(std::int16_t value) { m_options.Sov = value; }
+    const std::string &C() const { return m_options.C; }
+    void setC(const std::string &value) { m_options.C = value; }
+    std::int16_t Atom() const { return m_options.Atom; }
+    void setAtom(std::int16_t value) { m_options.Atom = value; }
+    double Angle() const { return m_options.Tilt / 3.0; }
     void setAngle(double value);
-    std::int16_t ListIndex() const { return m_listIndex; }
+    std::int16_t ListIndex() const { return m_options.ListIndex; }
     void setListIndex(std::int16_t value);
-    double LineSpace() const { return m_lineSpace; }
-    void setLineSpace(double value) { m_lineSpace = value; }
-    std::int16_t Degrees() const { return m_degrees; }
+    double LineSpace() const { return m_options.LineSpace; }
+    void setLineSpace(double value) { m_options.LineSpace = value; }
+    std::int16_t Degrees() const { return m_options.Degrees; }
     void setDegrees(std::int16_t value);
-    std::int16_t DNAWidth() const { return m_dnaWidth; }
+    std::int16_t DNAWidth() const { return m_options.DNAWidth; }
     void setDNAWidth(std::int16_t value);
-    std::int16_t NumberOfLines() const { return m_numberOfLines; }
+    std::int16_t NumberOfLines() const { return m_options.NumberOfLines; }
     void setNumberOfLines(std::int16_t value);
 
     // Start-up: the stored values go straight into the fields, no setter runs.
@@ -81,9 +81,11 @@ public:
     // TiltFactor = sin(Tilt) x DNAWidth; then the tables are rebuilt.
     void updateTiltFactor();
 
-    ColorValue ColorA() const { return m_colorA; }
-    ColorValue ColorB() const { return m_colorB; }
-    double Tilt() const { return m_tilt; }
+    // Every option field as it stands now.
+    const HelixOptions &options() const { return m_options; }
+    ColorValue ColorA() const { return m_options.ColorA; }
+    ColorValue ColorB() const { return m_options.ColorB; }
+    double Tilt() const { return m_options.Tilt; }
     double TiltFactor() const { return m_tiltFactor; }
     // Upper bound of Lines, which every loop uses (-1 while unallocated).
     int linesUpperBound() const { return int(m_lines.size()) - 1; }
@@ -92,8 +94,6 @@ public:
     // Checked look-ups: an index outside 0..360 is an error.
     std::int16_t XOffset(int index) const;
     std::int16_t YOffset(int index) const;
-    const std::array<std::int16_t, TableSize> &xOffsetTable() const { return m_xOffset; }
-    const std::array<std::int16_t, TableSize> &yOffsetTable() const { return m_yOffset; }
 
     std::int16_t ExitFlag() const { return m_exitFlag; }
     void setExitFlag(std::int16_t value) { m_exitFlag = value; }
@@ -102,19 +102,19 @@ public:
     // outside 0..17, which leaves the rung's colour as it was.
     static bool schemeColor(int listIndex, int i, int n, ColorValue *color);
 
+    // The rows of a frame, shared by the renderer and by the check of stored
+    // geometry: half the stack's height before rounding, and the height of
+    // rung i's centre line before rounding, for half rounded and sinTilt the
+    // sine of the tilt. The middle of the stack stays at half + 20.
+    static double halfStack(int n, double lineSpace) { return n * lineSpace / 2; }
+    static double rungRow(double half, int i, double lineSpace, double sinTilt)
+    {
+        const double c = i * lineSpace;
+        return (half - c) * sinTilt + (c + 20);
+    }
+
 private:
-    ColorValue m_colorA = 255;
-    ColorValue m_colorB = 16711680;
-    double m_fart = 1.0;
-    std::int16_t m_sov = 0;
-    std::string m_c = "0";
-    std::int16_t m_atom = 3;
-    double m_tilt = 45.0;
-    std::int16_t m_listIndex = 0;
-    double m_lineSpace = 7.0;
-    std::int16_t m_degrees = 10;
-    std::int16_t m_dnaWidth = 50;
-    std::int16_t m_numberOfLines = 50;
+    HelixOptions m_options;
     double m_tiltFactor = 0.0;
     std::int16_t m_exitFlag = False;
     std::vector<HelixLine> m_lines;

@@ -1,11 +1,11 @@
 #include "helix/rud.h"
 
-#include "about/about.h"
-#include "options/dialog.h"
+#include "app/rounding.h"
 #include "helix/framerenderer.h"
 #include "platform/randomgenerator.h"
-#include "app/rounding.h"
 #include "platform/runtime.h"
+#include "platform/twips.h"
+#include "settings/conversions.h"
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
 
@@ -13,7 +13,6 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -21,17 +20,32 @@
 
 namespace {
 
-// The window frame around the designed client area, in twips: the stored
-// width and height are the client area plus this, whatever frame the window
-// manager draws, so a restored window keeps its size from run to run.
-constexpr int FrameWidthTwips = 4890 - 4785;
-constexpr int FrameHeightTwips = 6555 - 6045;
+using Platform::TwipsPerPixel;
+
+// The designed client area in twips.
+constexpr int DesignClientWidthTwips = FrameRenderer::DesignClientWidth * TwipsPerPixel;
+constexpr int DesignClientHeightTwips = FrameRenderer::DesignClientHeight * TwipsPerPixel;
+
+// The window frame around the client area, in twips: what a first run's
+// stored outer size adds to the designed client area. The stored width and
+// height are the client area plus this, whatever frame the window manager
+// draws, so a restored window keeps its size from run to run.
+float designOuterTwips(SettingKeys::Id id)
+{
+    const SettingKey &key = SettingKeys::key(id);
+    return std::get<float>(*Conversions::parse(key.type, key.defaultText));
+}
+const float FrameWidthTwips = designOuterTwips(SettingKeys::Width) - DesignClientWidthTwips;
+const float FrameHeightTwips = designOuterTwips(SettingKeys::Height) - DesignClientHeightTwips;
+
+// Random atom colours cover every ColorValue, up to white.
+constexpr double LargestColorValue = 0x00FFFFFF;
 
 // Twips to pixels for the window system, which cannot take more than this.
 int toPixels(float twips)
 {
     constexpr double limit = QWIDGETSIZE_MAX;
-    return RoundToInt32(std::clamp(double(twips) / Platform::TwipsPerPixel, -limit, limit));
+    return RoundToInt32(std::clamp(double(twips) / TwipsPerPixel, -limit, limit));
 }
 
 QIcon programIcon()
@@ -53,14 +67,6 @@ QIcon programIcon()
 
 } // namespace
 
-RUD *RUD::instance()
-{
-    static QPointer<RUD> window;
-    if (!window)
-        window = new RUD;
-    return window;
-}
-
 RUD::RUD()
 {
     setWindowTitle(QStringLiteral("Vrillane"));
@@ -81,25 +87,30 @@ void RUD::load()
 
 void RUD::startUp()
 {
-    // 1. The helix axis, from the designed client area.
+    // The helix axis, from the designed client area.
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
-    // 2. The first reference creates the Options dialog, hidden.
-    Dialog::instance()->setWindowIcon(windowIcon());
-    // 3. The stored options go straight into the fields.
+    // The Options dialog is created, hidden, with this window's icon.
+    Q_EMIT optionsDialogNeeded(windowIcon());
+    // The stored options go straight into the fields, no setter runs.
     storeFields(StoredSettings::readOptions(SettingsStore::lookup(), m_centerX));
-    // 4, 5. The rungs, their phases and colours.
+    // The rungs, their phases and colours.
     allocateLines();
     SetColors(True);
-    // 6. The dialog pushes its values back through the setters.
-    Dialog::instance()->LoadThing();
-    // 7. The tables.
+    // The dialog pushes its values back through the setters.
+    Q_EMIT optionsLoadNeeded();
+    // The tables.
     updateTiltFactor();
-    // 8. The back buffer, from the designed client area.
+    // The back buffer, from the designed client area.
     createBuffer();
-    // 9. The placement of the last run.
+    // The placement of the last run.
     restorePlacement();
-    // 10. The About box, loaded hidden without its Close command.
-    About::TrimSystemMenu();
+    // The About box, loaded hidden without its Close command.
+    Q_EMIT aboutBoxNeeded();
+}
+
+void RUD::setRandomColorsQuery(std::function<bool()> randomColors)
+{
+    m_randomColors = std::move(randomColors);
 }
 
 void RUD::ExitLoop()
@@ -117,10 +128,9 @@ void RUD::StartDoLoop()
 
 void RUD::loopTurn()
 {
-    // Reading the option re-creates a dialog closed by its close box.
-    if (Dialog::instance()->randomColorsSelected()) {
-        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 0);
-        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * 16777215)), 1);
+    if (m_randomColors && m_randomColors()) {
+        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
+        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
     }
     renderFrame();
     if (Sov() != 0)
@@ -163,13 +173,8 @@ void RUD::resizeEvent(QResizeEvent *event)
 
 void RUD::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::RightButton)
-        return;
-    Dialog *dialog = Dialog::instance();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    dialog->LoadThing();
+    if (event->button() == Qt::RightButton)
+        Q_EMIT optionsRequested();
 }
 
 void RUD::closeEvent(QCloseEvent *event)
@@ -202,8 +207,8 @@ void RUD::releaseBuffer()
 void RUD::restorePlacement()
 {
     // The defaults put the bottom-right corner at about the screen's centre.
-    const float outerWidth = float(FrameRenderer::DesignClientWidth * Platform::TwipsPerPixel + FrameWidthTwips);
-    const float outerHeight = float(FrameRenderer::DesignClientHeight * Platform::TwipsPerPixel + FrameHeightTwips);
+    const float outerWidth = DesignClientWidthTwips + FrameWidthTwips;
+    const float outerHeight = DesignClientHeightTwips + FrameHeightTwips;
     const StoredPlacement placement = StoredSettings::readPlacement(
             SettingsStore::lookup(), Platform::screenWidthTwips() / 2.0f - outerWidth,
             Platform::screenHeightTwips() / 2.0f - outerHeight);
@@ -228,22 +233,22 @@ void RUD::writePlacement() const
 
 float RUD::placementLeft() const
 {
-    return float(frameGeometry().x() * Platform::TwipsPerPixel);
+    return float(frameGeometry().x() * TwipsPerPixel);
 }
 
 float RUD::placementTop() const
 {
-    return float(frameGeometry().y() * Platform::TwipsPerPixel);
+    return float(frameGeometry().y() * TwipsPerPixel);
 }
 
 float RUD::placementWidth() const
 {
-    return float(width() * Platform::TwipsPerPixel + FrameWidthTwips);
+    return float(width() * TwipsPerPixel + FrameWidthTwips);
 }
 
 float RUD::placementHeight() const
 {
-    return float(height() * Platform::TwipsPerPixel + FrameHeightTwips);
+    return float(height() * TwipsPerPixel + FrameHeightTwips);
 }
 
 std::int16_t RUD::placementState() const

@@ -7,10 +7,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 // The main window. It owns the helix model and the back buffer; its load
 // handler runs the start-up and then the animation loop for the program's
-// whole life.
+// whole life. It knows no other window: what it needs of the Options dialog
+// and the About box it asks for through its signals, and the loop asks
+// randomColors() whether the atoms take new colours.
 class RUD : public QWidget, public HelixModel
 {
     Q_OBJECT
@@ -28,6 +31,9 @@ public:
     void load();
     // Start-up steps before the loop starts.
     void startUp();
+    // Read by the loop every frame; without one the colours stay fixed.
+    void setRandomColorsQuery(std::function<bool()> randomColors);
+
     // One turn of the animation loop: random colours when the dialog asks
     // for them, a frame, the sleep, the event pump.
     void loopTurn();
@@ -54,6 +60,16 @@ public:
     // The unload handler's work short of ending the program.
     void unload();
 
+Q_SIGNALS:
+    // Start-up's steps that belong to the other windows, in this order: the
+    // Options dialog is created with the main window's icon, then loads the
+    // model's values, and last the About box is loaded without Close.
+    void optionsDialogNeeded(const QIcon &icon);
+    void optionsLoadNeeded();
+    void aboutBoxNeeded();
+    // A right click: show the Options dialog and load it.
+    void optionsRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -68,6 +84,7 @@ private:
     void restorePlacement();
     void writePlacement() const;
 
+    std::function<bool()> m_randomColors;
     Surface m_backBuffer;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;

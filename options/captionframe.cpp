@@ -1,11 +1,13 @@
 #include "options/captionframe.h"
 
+#include "platform/qcolorvalue.h"
+
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 
 CaptionFrame::CaptionFrame(const QString &caption, ColorValue captionColor, QWidget *parent)
     : QGroupBox(caption, parent)
-    , m_captionColor(colorRed(captionColor), colorGreen(captionColor), colorBlue(captionColor))
+    , m_captionColor(Platform::toQColor(captionColor))
 {
 }
 

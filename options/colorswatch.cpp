@@ -1,5 +1,7 @@
 #include "options/colorswatch.h"
 
+#include "platform/qcolorvalue.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -47,6 +49,6 @@ void ColorSwatch::setBackgroundColor(ColorValue color)
 {
     m_color = color;
     QPalette swatch = palette();
-    swatch.setColor(QPalette::Window, QColor(colorRed(color), colorGreen(color), colorBlue(color)));
+    swatch.setColor(QPalette::Window, Platform::toQColor(color));
     setPalette(swatch);
 }

@@ -1,14 +1,14 @@
 #include "options/dialog.h"
 
-#include "about/about.h"
+#include "helix/colorschemes.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "options/optionbutton.h"
 #include "options/optionslider.h"
 #include "app/rounding.h"
-#include "helix/rud.h"
-#include "platform/runtime.h"
 #include "app/runtimeerror.h"
+#include "platform/qcolorvalue.h"
+#include "platform/twips.h"
 #include "options/schemelist.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -27,12 +28,7 @@
 
 namespace {
 
-// The layout is designed in twips, 15 to the pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    using Platform::twipsToPixels;
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
+using Platform::twipsRect;
 
 constexpr ColorValue CaptionBlue = 0x00FF0000;
 constexpr ColorValue DesignColorA = 0x00FF0000; // blue
@@ -84,13 +80,6 @@ constexpr int ListTop = 3240;
 constexpr int ListLabelWidth = 1455;
 constexpr int ListHeight = 315;
 
-// By ListIndex: the line colour schemes of the helix model.
-const char *const schemeNames[] = {
-    "Red - Blue", "Red - Green", "Red - Yellow", "Red - Lilac", "Red - White", "Red - Red",
-    "Blue - Red", "Blue - Pink", "Blue - Light blue", "Blue - Green", "Blue - White", "Blue - Blue",
-    "Green - Yellow", "Green - Red", "Green - Light blue", "Green - Blue", "Green - White", "Green - Green",
-};
-
 // A real in plain decimal with the user's decimal separator, no trailing
 // zeros and no decimal part when it is whole: 1.5, 1, 0.3.
 QString realText(double value)
@@ -140,11 +129,6 @@ double leadingNumber(const std::string &text)
     return std::strtod(text.substr(begin, end - begin).c_str(), nullptr);
 }
 
-ColorValue toColorValue(const QColor &color)
-{
-    return makeColorValue(color.red(), color.green(), color.blue());
-}
-
 // Runs one step of loading; a step that fails is given up, and the next
 // one runs all the same.
 template<typename Step>
@@ -158,23 +142,15 @@ void tryStep(Step step)
 
 } // namespace
 
-QPointer<Dialog> Dialog::s_instance;
-
-Dialog *Dialog::instance()
-{
-    if (!s_instance)
-        s_instance = new Dialog;
-    return s_instance;
-}
-
-Dialog::Dialog()
+Dialog::Dialog(HelixModel &model, QWidget *pickerOwner)
+    : m_model(model), m_pickerOwner(pickerOwner)
 {
     setWindowTitle(QStringLiteral("Options"));
     // A window of its own, with a taskbar button and no owner, so the main
     // window can come in front of it; the close box is its only button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    const QRect client = twips(2760, 3750, 7635, 5070);
+    const QRect client = twipsRect(2760, 3750, 7635, 5070);
     setGeometry(client);
     setFixedSize(client.size());
     // The layout is made for an 8-point dialog font, 11 pixels high; the
@@ -185,13 +161,13 @@ Dialog::Dialog()
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
-    m_okButton->setGeometry(twips(6240, 120, 1215, 375));
+    m_okButton->setGeometry(twipsRect(6240, 120, 1215, 375));
     m_aboutButton = new QPushButton(QStringLiteral("About"), this);
     m_aboutButton->setObjectName(QStringLiteral("Command2"));
-    m_aboutButton->setGeometry(twips(6240, 600, 1215, 375));
+    m_aboutButton->setGeometry(twipsRect(6240, 600, 1215, 375));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_cancelButton->setGeometry(twips(6240, 1080, 1215, 375));
+    m_cancelButton->setGeometry(twipsRect(6240, 1080, 1215, 375));
     // Neither Enter nor Escape belongs to a button.
     for (QPushButton *button : { m_okButton, m_aboutButton, m_cancelButton }) {
         button->setAutoDefault(false);
@@ -203,7 +179,7 @@ Dialog::Dialog()
 
     m_frame1 = new CaptionFrame(QStringLiteral("RUD:"), CaptionBlue, this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(twips(120, 120, 6015, 4815));
+    m_frame1->setGeometry(twipsRect(120, 120, 6015, 4815));
     createSliderRows(m_frame1);
     createColorControls(m_frame1);
 
@@ -219,26 +195,26 @@ void Dialog::createSliderRows(QWidget *frame)
         label->setObjectName(QLatin1String(row.labelName));
         // The label may run on up to its slider: the widest values do not
         // fit the designed widths in the fonts found on most desktops.
-        label->setGeometry(twips(RowLabelLeft, row.top, std::max(row.labelWidth, ValueLabelRoom), RowLabelHeight));
+        label->setGeometry(twipsRect(RowLabelLeft, row.top, std::max(row.labelWidth, ValueLabelRoom), RowLabelHeight));
         m_valueLabels[i] = label;
 
         OptionSlider *slider = new OptionSlider(row.minimum, row.maximum, row.designValue, frame);
         slider->setObjectName(QLatin1String(row.sliderName));
-        slider->setGeometry(twips(RowControlLeft, row.top, RowControlWidth, SliderHeight));
+        slider->setGeometry(twipsRect(RowControlLeft, row.top, RowControlWidth, SliderHeight));
         connect(slider, &OptionSlider::changed, this, [this, i](int value) { sliderChanged(i, value); });
         m_sliders[i] = slider;
     }
 
     m_listLabel = new QLabel(QStringLiteral("Line colors:"), frame);
     m_listLabel->setObjectName(QStringLiteral("Label5"));
-    m_listLabel->setGeometry(twips(RowLabelLeft, ListTop, ListLabelWidth, RowLabelHeight));
+    m_listLabel->setGeometry(twipsRect(RowLabelLeft, ListTop, ListLabelWidth, RowLabelHeight));
 
     QStringList entries;
-    for (const char *name : schemeNames)
-        entries << QLatin1String(name);
+    for (const ColorSchemes::Scheme &scheme : ColorSchemes::table)
+        entries << QLatin1String(scheme.name);
     m_list = new SchemeList(entries, frame);
     m_list->setObjectName(QStringLiteral("Combo2"));
-    m_list->setGeometry(twips(RowControlLeft, ListTop, RowControlWidth, ListHeight));
+    m_list->setGeometry(twipsRect(RowControlLeft, ListTop, RowControlWidth, ListHeight));
     connect(m_list, &SchemeList::picked, this, &Dialog::listPicked);
 }
 
@@ -246,12 +222,12 @@ void Dialog::createColorControls(QWidget *frame)
 {
     m_frame2 = new CaptionFrame(QStringLiteral("Atom colors"), CaptionBlue, frame);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(twips(120, 3720, 5775, 975));
+    m_frame2->setGeometry(twipsRect(120, 3720, 5775, 975));
 
     const QString captions[2] = { QStringLiteral("To colors"), QStringLiteral("Random colors") };
-    const QRect optionPlaces[2] = { twips(120, 240, 1095, 255), twips(120, 600, 1575, 255) };
+    const QRect optionPlaces[2] = { twipsRect(120, 240, 1095, 255), twipsRect(120, 600, 1575, 255) };
     const ColorValue designColors[2] = { DesignColorA, DesignColorB };
-    const QRect swatchPlaces[2] = { twips(1800, 240, 1755, 315), twips(3840, 240, 1755, 315) };
+    const QRect swatchPlaces[2] = { twipsRect(1800, 240, 1755, 315), twipsRect(3840, 240, 1755, 315) };
     for (int i = 0; i < 2; ++i) {
         OptionButton *option = new OptionButton(captions[i], m_frame2);
         option->setObjectName(QStringLiteral("Option1"));
@@ -303,37 +279,35 @@ bool Dialog::randomColorsSelected() const
 
 void Dialog::LoadThing()
 {
-    RUD *rud = RUD::instance();
-
-    // 1. The colours come from the swatches, not from the model.
+    // The atom colours come from the swatches, not from the model.
     tryStep([&] {
-        m_snapshot.Colors = { m_swatches[0]->backgroundColor(), m_swatches[1]->backgroundColor() };
+        m_snapshot.ColorA = m_swatches[0]->backgroundColor();
+        m_snapshot.ColorB = m_swatches[1]->backgroundColor();
     });
-    // 2. Cleared by code, which runs nothing: step 7 then always selects.
+    // Cleared by code, which runs nothing, so that the colour mode chosen
+    // last always runs the buttons' handler.
     tryStep([&] {
         m_options[0]->setChecked(false);
         m_options[1]->setChecked(false);
     });
-    // 3.
     tryStep([&] {
-        m_snapshot.Sov = rud->Sov();
-        m_snapshot.Fart = rud->Fart();
-        m_snapshot.Tilt = rud->Angle() * 3;
-        m_snapshot.Atom = rud->Atom();
-        m_snapshot.ListIndex = rud->ListIndex();
+        m_snapshot.Sov = m_model.Sov();
+        m_snapshot.Fart = m_model.Fart();
+        m_snapshot.Tilt = m_model.Angle() * 3;
+        m_snapshot.Atom = m_model.Atom();
+        m_snapshot.ListIndex = m_model.ListIndex();
     });
-    // 4. Runs the list's handler only if the entry changes.
+    // Runs the list's handler only if the entry changes.
     tryStep([&] { m_list->setListIndex(m_snapshot.ListIndex); });
-    // 5.
     tryStep([&] {
-        m_snapshot.LineSpace = rud->LineSpace();
-        m_snapshot.Degrees = rud->Degrees();
-        m_snapshot.DNAWidth = rud->DNAWidth();
-        m_snapshot.NumberOfLines = rud->NumberOfLines();
+        m_snapshot.LineSpace = m_model.LineSpace();
+        m_snapshot.Degrees = m_model.Degrees();
+        m_snapshot.DNAWidth = m_model.DNAWidth();
+        m_snapshot.NumberOfLines = m_model.NumberOfLines();
     });
-    // 6. One step per slider: a value it refuses leaves that slider, its
-    // label and the model as they were; a value between two positions is
-    // replaced by the rounded position's.
+    // One step per slider: a value it refuses leaves that slider, its label
+    // and the model as they were; a value between two positions is replaced
+    // by the rounded position's.
     tryStep([&] { m_sliders[0]->setCheckedValue(m_snapshot.Sov); });
     tryStep([&] { m_sliders[1]->setCheckedValue(RoundToInt16(m_snapshot.Fart * 10)); });
     tryStep([&] { m_sliders[2]->setCheckedValue(m_snapshot.Atom); });
@@ -342,15 +316,15 @@ void Dialog::LoadThing()
     tryStep([&] { m_sliders[5]->setCheckedValue(m_snapshot.Degrees); });
     tryStep([&] { m_sliders[6]->setCheckedValue(m_snapshot.DNAWidth); });
     tryStep([&] { m_sliders[7]->setCheckedValue(m_snapshot.NumberOfLines); });
-    // 7. Both buttons are clear, so this always runs the buttons' handler.
-    tryStep([&] { m_options[leadingNumber(rud->C()) == 0 ? 0 : 1]->setChecked(true); });
+    // Both buttons are clear, so this always runs the buttons' handler.
+    tryStep([&] { m_options[leadingNumber(m_model.C()) == 0 ? 0 : 1]->setChecked(true); });
 }
 
 void Dialog::sliderChanged(int slider, int value)
 {
     const SliderRow &row = sliderRows[slider];
     m_valueLabels[slider]->setText(labelText(row, value));
-    row.apply(*RUD::instance(), value);
+    row.apply(m_model, value);
 }
 
 void Dialog::optionClicked(int index)
@@ -358,19 +332,18 @@ void Dialog::optionClicked(int index)
     const bool fixedColors = m_options[0]->isChecked();
     for (QPushButton *button : m_colorButtons)
         button->setEnabled(fixedColors);
-    RUD *rud = RUD::instance();
     if (index == 0) {
-        rud->SetColor(m_swatches[0]->backgroundColor(), 0);
-        rud->SetColor(m_swatches[1]->backgroundColor(), 1);
+        m_model.SetColor(m_swatches[0]->backgroundColor(), 0);
+        m_model.SetColor(m_swatches[1]->backgroundColor(), 1);
     }
-    rud->setC(index == 0 ? "0" : "1");
+    m_model.setC(index == 0 ? "0" : "1");
 }
 
 void Dialog::listPicked(int index)
 {
     // Cancel therefore keeps the latest scheme.
     m_snapshot.ListIndex = std::int16_t(index);
-    RUD::instance()->setListIndex(std::int16_t(index));
+    m_model.setListIndex(std::int16_t(index));
 }
 
 void Dialog::colorButtonClicked(int index)
@@ -382,13 +355,13 @@ void Dialog::colorButtonClicked(int index)
     // The picker belongs to the main window and blocks only that; this
     // dialog stays usable, and may even be closed, meanwhile.
     QPointer<Dialog> self(this);
-    QColorDialog picker(RUD::instance());
+    QColorDialog picker(m_pickerOwner);
     picker.setOption(QColorDialog::DontUseNativeDialog);
     picker.setWindowModality(Qt::WindowModal);
     picker.setCurrentColor(Qt::black);
     if (picker.exec() != QDialog::Accepted)
         return;
-    const ColorValue color = toColorValue(picker.selectedColor());
+    const ColorValue color = Platform::toColorValue(picker.selectedColor());
     // Closed while the picker was open: the colour goes to its successor.
     Dialog *dialog = self ? self.data() : Dialog::instance();
     dialog->applyPickedColor(index, color);
@@ -397,7 +370,7 @@ void Dialog::colorButtonClicked(int index)
 void Dialog::applyPickedColor(int index, ColorValue color)
 {
     m_swatches[index]->setBackgroundColor(color);
-    RUD::instance()->SetColor(color, std::int16_t(index));
+    m_model.SetColor(color, std::int16_t(index));
     // Back in front of the main window, which owned the picker.
     show();
     raise();
@@ -419,18 +392,17 @@ void Dialog::cancelClicked()
 {
     // The colour mode is not restored, so OptionText follows the buttons.
     const std::string text = optionText();
-    RUD *rud = RUD::instance();
-    rud->SetColor(m_snapshot.Colors[0], 0);
-    rud->SetColor(m_snapshot.Colors[1], 1);
-    rud->setSov(m_snapshot.Sov);
-    rud->setFart(m_snapshot.Fart);
-    rud->setAngle(m_snapshot.Tilt / 3);
-    rud->setAtom(m_snapshot.Atom);
-    rud->setListIndex(m_snapshot.ListIndex);
-    rud->setLineSpace(m_snapshot.LineSpace);
-    rud->setDegrees(m_snapshot.Degrees);
-    rud->setDNAWidth(m_snapshot.DNAWidth);
-    rud->setNumberOfLines(m_snapshot.NumberOfLines);
+    m_model.SetColor(m_snapshot.ColorA, 0);
+    m_model.SetColor(m_snapshot.ColorB, 1);
+    m_model.setSov(m_snapshot.Sov);
+    m_model.setFart(m_snapshot.Fart);
+    m_model.setAngle(m_snapshot.Tilt / 3);
+    m_model.setAtom(m_snapshot.Atom);
+    m_model.setListIndex(m_snapshot.ListIndex);
+    m_model.setLineSpace(m_snapshot.LineSpace);
+    m_model.setDegrees(m_snapshot.Degrees);
+    m_model.setDNAWidth(m_snapshot.DNAWidth);
+    m_model.setNumberOfLines(m_snapshot.NumberOfLines);
     Save(text);
     hide();
 }
@@ -442,25 +414,18 @@ void Dialog::closeEvent(QCloseEvent *event)
     // Destroyed once back in the event pump; the next reference, which the
     // animation loop makes at its next frame, creates a new dialog in its
     // design state, so random colouring stops until the next LoadThing.
-    if (s_instance == this)
-        s_instance = nullptr;
+    Q_EMIT discarded();
     deleteLater();
 }
 
 void Dialog::aboutClicked()
 {
-    About *about = About::instance();
-    if (!about)
-        return;
-    // The About box's loop runs nested in this handler; its OK resumes the
-    // helix loop, which ExitLoop has told to stop meanwhile.
-    RUD::instance()->ExitLoop();
-    about->show();
-    about->MainLoop();
+    // The About box's loop runs nested in this handler.
+    Q_EMIT aboutRequested();
 }
 
 void Dialog::Save(const std::string &OptionText)
 {
-    for (const auto &[id, text] : StoredSettings::optionTexts(*RUD::instance(), OptionText))
+    for (const auto &[id, text] : StoredSettings::optionTexts(m_model.options(), OptionText))
         SettingsStore::write(SettingKeys::key(id), text);
 }

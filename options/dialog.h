@@ -2,8 +2,8 @@
 #define VRILLANE_DIALOG_H
 
 #include "app/colorvalue.h"
+#include "helix/helixmodel.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <string>
 
 class CaptionFrame;
+class QCloseEvent;
 class ColorSwatch;
 class OptionButton;
 class OptionSlider;
@@ -27,9 +28,13 @@ class Dialog : public QWidget
     Q_OBJECT
 
 public:
-    // The one instance, created hidden in its design state on first
-    // reference, and again after the close box has destroyed it.
+    // The program's one instance, created hidden in its design state on
+    // first reference, and again after the close box has destroyed it.
     static Dialog *instance();
+
+    // A dialog in its design state, hidden, editing model. The colour
+    // picker is modal to pickerOwner, the main window.
+    explicit Dialog(HelixModel &model, QWidget *pickerOwner = nullptr);
 
     // Takes a snapshot of the model and loads it into the controls.
     void LoadThing();
@@ -42,28 +47,17 @@ public:
     // What an accepted colour pick does for atom colour index.
     void applyPickedColor(int index, ColorValue color);
 
+Q_SIGNALS:
+    // The About button: the helix must stop and the About box run.
+    void aboutRequested();
+    // The close box: this dialog is done with and is deleted shortly.
+    void discarded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The model values in force at the last LoadThing, for Cancel.
-    struct Snapshot
-    {
-        std::array<ColorValue, 2> Colors {};
-        std::int16_t Sov = 0;
-        double Fart = 0;
-        std::int16_t Degrees = 0;
-        std::int16_t Atom = 0;
-        double Tilt = 0;
-        std::int16_t ListIndex = 0;
-        double LineSpace = 0;
-        std::int16_t DNAWidth = 0;
-        std::int16_t NumberOfLines = 0;
-    };
-
     static constexpr int SliderCount = 8;
-
-    Dialog();
 
     void createSliderRows(QWidget *frame);
     void createColorControls(QWidget *frame);
@@ -79,9 +73,11 @@ private:
 
     std::string optionText() const;
 
-    static QPointer<Dialog> s_instance;
-
-    Snapshot m_snapshot;
+    HelixModel &m_model;
+    QWidget *m_pickerOwner = nullptr;
+    // The model values in force at the last LoadThing, for Cancel; the atom
+    // colours are the swatches' ("C" is not kept).
+    HelixOptions m_snapshot;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_aboutButton = nullptr;

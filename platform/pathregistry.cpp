@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -11,12 +16,6 @@ constexpr char ToolKeyPath[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 constexpr char ToolValueName[] = "PATH";
 // The one key this registry can open.
 constexpr Registry::Key ToolKey = 1;
-
-#ifdef _WIN32
-constexpr char ListSeparator = ';';
-#else
-constexpr char ListSeparator = ':';
-#endif
 
 // Registry names compare without regard to ASCII case.
 bool sameName(const std::string &a, const char *b)
@@ -32,17 +31,47 @@ bool sameName(const std::string &a, const char *b)
     return true;
 }
 
-bool isProgram(const std::filesystem::path &file)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::is_regular_file(status))
-        return false;
 #ifdef _WIN32
-    return true;
+constexpr char ListSeparator = ';';
+constexpr char PathSeparator = '\\';
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 #else
-    using std::filesystem::perms;
-    return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+constexpr char ListSeparator = ':';
+constexpr char PathSeparator = '/';
+bool isSeparator(char c)
+{
+    return c == '/';
+}
+#endif
+
+// Only a folder given from the root names the same place whatever the
+// current folder: "bin", "." and, on Windows, "\\Tools" and "C:Tools" do not.
+bool isAbsoluteFolder(const std::string &folder)
+{
+#ifdef _WIN32
+    const auto isDriveLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (folder.size() >= 3 && isDriveLetter(folder[0]) && folder[1] == ':' && isSeparator(folder[2]))
+        return true;
+    return folder.size() >= 2 && isSeparator(folder[0]) && isSeparator(folder[1]); // \\server\share
+#else
+    return !folder.empty() && folder.front() == '/';
+#endif
+}
+
+// A regular file the user may start, asked of the system with the path's
+// own bytes.
+bool isProgram(const std::string &file)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+#else
+    struct stat status {};
+    return stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(file.c_str(), X_OK) == 0;
 #endif
 }
 
@@ -78,13 +107,18 @@ std::string PathRegistry::findTool() const
                 end = searchPath.size();
             const std::string folder = searchPath.substr(begin, end - begin);
             begin = end + 1;
-            // An empty entry would mean the current folder, which a launcher
-            // started from anywhere should not depend on.
-            if (folder.empty())
+            // An empty or relative entry would mean the current folder, which
+            // a program started from anywhere must not depend on; a zero byte
+            // would cut the path short in the system's calls.
+            if (!isAbsoluteFolder(folder) || folder.find('\0') != std::string::npos)
                 continue;
-            const std::filesystem::path file = std::filesystem::path(folder) / candidate;
+            // Joined as bytes: the name is handed on exactly as the system has it.
+            std::string file = folder;
+            if (!isSeparator(file.back()))
+                file += PathSeparator;
+            file += candidate;
             if (isProgram(file))
-                return file.string();
+                return file;
         }
     }
     return std::string();

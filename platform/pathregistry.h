@@ -10,9 +10,13 @@
 // A read-only registry for systems without one. It holds a single value:
 // HKEY_LOCAL_MACHINE "SOFTWARE\Microsoft\Shared Tools\MSINFO" "PATH", a
 // REG_SZ with the full path of the first system information program found
-// on the search path. Without such a program, and for every other key, it
-// answers as for a missing key. The search runs on every look-up, so a tool
-// installed while the program runs is found at the next click.
+// on the search path. Only absolute entries of the search path count (an
+// empty or relative one would depend on the current folder), and only
+// regular files the user may execute. The path keeps the system's bytes as
+// they are, in whatever encoding: the launcher takes it as one program's
+// path. Without such a program, and for every other key, it answers as for a
+// missing key. The search runs on every look-up, so a tool installed while
+// the program runs is found at the next click.
 class PathRegistry : public Registry
 {
 public:
@@ -24,7 +28,8 @@ public:
     // hardinfo2, hardinfo, kinfocenter: the order in which they are tried.
     static std::vector<std::string> defaultCandidates();
 
-    // The full path of the first candidate found, or the empty text.
+    // The full path of the first candidate found (an absolute entry of the
+    // search path and the candidate's name), or the empty text.
     std::string findTool() const;
 
     std::int32_t openKey(std::uint32_t root, const std::string &path, std::uint32_t options,

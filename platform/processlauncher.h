@@ -3,14 +3,13 @@
 
 #include "platform/launcher.h"
 
-// The program launcher on top of QProcess: the command line is split into
-// the program and its arguments the way a shell would (double quotes group),
-// and the program is started detached.
+// The platform's launcher (systemLauncher()) as an object of its own, for
+// callers that keep one.
 class ProcessLauncher : public Launcher
 {
 public:
-    // The show mode has no counterpart here: a started program's windows
-    // come up as the window system shows new windows.
+    ProcessLauncher() = default;
+
     bool start(const std::string &commandLine, int showMode) override;
 };
 

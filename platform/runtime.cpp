@@ -1,5 +1,7 @@
 #include "platform/runtime.h"
 
+#include "platform/twips.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -34,7 +36,7 @@ void endProgram(int status)
 
 void messageBox(const std::string &text, const std::string &title, MessageIcon icon, QWidget *parent)
 {
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
+    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
                     QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, parent);
     box.exec();
 }

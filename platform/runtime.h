@@ -7,12 +7,8 @@
 class QWidget;
 
 // The services the windows rely on: the event pump, sleeping, the program's
-// end, message boxes and the twips of the window layout.
+// end and message boxes.
 namespace Platform {
-
-inline constexpr int TwipsPerPixel = 15;
-
-constexpr int twipsToPixels(int twips) { return twips / TwipsPerPixel; }
 
 // Runs the handlers of every pending window event, then returns. Handlers
 // may pump again.
@@ -21,7 +17,8 @@ void sleepMilliseconds(int milliseconds);
 // Ends the program at once: no further handler runs.
 [[noreturn]] void endProgram(int status);
 
-enum class MessageIcon { None, Stop };
+// Stop for errors; Warning for trouble the program goes on after.
+enum class MessageIcon { Stop, Warning };
 // Waits until the user closes it.
 void messageBox(const std::string &text, const std::string &title, MessageIcon icon, QWidget *parent = nullptr);
 

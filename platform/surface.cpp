@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include "platform/qcolorvalue.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -159,6 +161,6 @@ void Surface::drawText(int x, int y, const QString &text, const QFont &font, Col
     own();
     QPainter painter(&m_image);
     painter.setFont(font);
-    painter.setPen(QColor(colorRed(color), colorGreen(color), colorBlue(color)));
+    painter.setPen(Platform::toQColor(color));
     painter.drawText(x, y + QFontMetrics(font).ascent(), text);
 }

@@ -93,4 +93,43 @@ std::optional<std::int32_t> parseInt32(std::string_view text)
     return parseInteger<std::int32_t, RoundToInt32>(text);
 }
 
+std::optional<Value> parse(SettingType type, std::string_view text)
+{
+    const auto widen = [](auto value) -> std::optional<Value> {
+        if (!value)
+            return std::nullopt;
+        return Value(*value);
+    };
+    switch (type) {
+    case SettingType::Int16:
+        return widen(parseInt16(text));
+    case SettingType::Int32:
+        return widen(parseInt32(text));
+    case SettingType::Double:
+        return widen(parseDouble(text));
+    case SettingType::Single:
+        return widen(parseSingle(text));
+    case SettingType::Text:
+        break;
+    }
+    return Value(std::string(text));
+}
+
+std::string format(SettingType type, const Value &value)
+{
+    switch (type) {
+    case SettingType::Int16:
+        return formatInteger(std::get<std::int16_t>(value));
+    case SettingType::Int32:
+        return formatInteger(std::get<std::int32_t>(value));
+    case SettingType::Double:
+        return formatDouble(std::get<double>(value));
+    case SettingType::Single:
+        return formatSingle(std::get<float>(value));
+    case SettingType::Text:
+        break;
+    }
+    return std::get<std::string>(value);
+}
+
 } // namespace Conversions

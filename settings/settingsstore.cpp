@@ -1,34 +1,270 @@
 #include "settings/settingsstore.h"
 
-#include <QSettings>
+#include <QDir>
 #include <QString>
 
+#ifdef _WIN32
+#include <QSettings>
+#include <QVariant>
+#else
+#include "platform/storefiles.h"
+#include "settings/inidocument.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+#endif
+
 namespace {
+
+using Batch = std::vector<std::pair<const SettingKey *, std::string>>;
 
 QString pathOf(const SettingKey &key)
 {
     return QString::fromLatin1(key.section) + QLatin1Char('/') + QString::fromLatin1(key.name);
 }
 
+// What the user is told could not be saved.
+std::string subjectOf(const Batch &batch)
+{
+    const auto allIn = [&](const char *section) {
+        for (const auto &entry : batch) {
+            if (QLatin1StringView(entry.first->section) != QLatin1StringView(section))
+                return false;
+        }
+        return true;
+    };
+    if (allIn(SettingKeys::OptionsSection))
+        return "options";
+    if (allIn(SettingKeys::PositionSection))
+        return "window position";
+    return "settings";
+}
+
+std::string failure(const Batch &batch, const QString &where, const QString &reason)
+{
+    std::string message = "Vrillane could not save its " + subjectOf(batch);
+    if (!where.isEmpty())
+        message += " to " + QDir::toNativeSeparators(where).toStdString();
+    return message + ": " + reason.toStdString();
+}
+
+#ifdef _WIN32
+
+// Software\RUD itself, as the program has always used it; no machine-wide
+// fallbacks.
+QString registryKey()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\") + QString::fromLatin1(SettingKeys::Application);
+}
+
+std::optional<std::string> writeBatch(const Batch &batch)
+{
+    // The registry shows the order of writes: keep the given one.
+    QSettings settings(registryKey(), QSettings::NativeFormat);
+    for (const auto &[key, text] : batch)
+        settings.setValue(pathOf(*key), QString::fromStdString(text));
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return std::nullopt;
+    const QString section = QString::fromLatin1(batch.front().first->section);
+    return failure(batch, registryKey() + QLatin1Char('\\') + section,
+                   QStringLiteral("the registry refused the change"));
+}
+
+#else
+
+// The configuration folder: $XDG_CONFIG_HOME, else ~/.config with the home
+// folder from $HOME or, failing that, from the password database. Relative
+// paths do not count (they would depend on the working folder), so the
+// store never lands at the root of the file system for want of a home.
+std::optional<QString> configFolder()
+{
+    const auto absolute = [](const QByteArray &path) {
+        const QString decoded = QFile::decodeName(path);
+        return QDir::isAbsolutePath(decoded) ? QDir::cleanPath(decoded) : QString();
+    };
+    const QString xdg = absolute(qgetenv("XDG_CONFIG_HOME"));
+    if (!xdg.isEmpty())
+        return xdg;
+    QString home = absolute(qgetenv("HOME"));
+    if (home.isEmpty()) {
+        if (const std::optional<std::string> entry = Platform::passwordHomeFolder())
+            home = absolute(QByteArray::fromStdString(*entry));
+    }
+    if (home.isEmpty())
+        return std::nullopt;
+    return home == QLatin1StringView("/") ? QStringLiteral("/.config") : home + QStringLiteral("/.config");
+}
+
+QString fileIn(const QString &folder)
+{
+    return folder + QLatin1Char('/') + QString::fromLatin1(SettingKeys::Application) + QStringLiteral(".conf");
+}
+
+// The sections a lookup needs: the general one (which may spell a key as
+// "Options\Speed") and the key's own.
+IniDocument readDocument(const std::function<bool(const QString &)> &wanted)
+{
+    const std::optional<QString> folder = configFolder();
+    if (!folder)
+        return IniDocument();
+    QFile file(fileIn(*folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return IniDocument();
+    return IniDocument::parse(file.readAll(), wanted);
+}
+
+std::optional<std::string> textOf(const IniDocument &document, const SettingKey &key)
+{
+    const std::optional<QString> text = document.text(pathOf(key));
+    if (!text)
+        return std::nullopt;
+    return text->toStdString();
+}
+
+std::optional<std::string> writeBatch(const Batch &batch)
+{
+    const std::optional<QString> folder = configFolder();
+    if (!folder) {
+        return failure(batch, QString(),
+                       QStringLiteral("no folder is known to keep it in (neither XDG_CONFIG_HOME nor HOME is set, "
+                                      "and the password database gives no home folder)"));
+    }
+    const QString path = fileIn(*folder);
+    const auto fail = [&](const QString &reason) { return failure(batch, path, reason); };
+
+    // The keys already stored, read whole: a file that cannot be read is
+    // not replaced, or its other keys would be lost.
+    const QFileInfo existing(path);
+    if (existing.isDir())
+        return fail(QStringLiteral("a folder is in the file's place"));
+    const bool exists = existing.exists();
+    QByteArray before;
+    if (exists) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        before = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(file.errorString());
+    }
+
+    IniDocument document = IniDocument::parse(before);
+    for (const auto &[key, text] : batch)
+        document.setText(pathOf(*key), QString::fromStdString(text));
+    const QByteArray after = document.toBytes();
+    if (exists && after == before)
+        return std::nullopt;
+    if (IniDocument::parse(after) != document)
+        return fail(QStringLiteral("the stored keys would not read back as they are"));
+
+    if (const std::optional<std::string> error = Platform::makeFolder(QFile::encodeName(*folder).toStdString()))
+        return fail(QString::fromStdString(*error));
+
+    // The save's own steps fail too in these cases; asking first gives the
+    // system's reason rather than Qt's paraphrase of it.
+    if (exists) {
+        if (const std::optional<std::string> problem = Platform::writeProblem(QFile::encodeName(path).toStdString(), false))
+            return fail(QString::fromStdString(*problem));
+    }
+    if (const std::optional<std::string> problem = Platform::writeProblem(QFile::encodeName(*folder).toStdString(), true))
+        return fail(QString::fromStdString(*problem));
+
+    // A temporary file beside the store, renamed over it only when every
+    // byte is written and synced. Unbuffered, so a failing write shows at
+    // once; QSaveFile gives it the old file's permissions (a new file gets
+    // the umask's), and never falls back to writing over the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const auto abandon = [&](const QString &reason) {
+        file.cancelWriting();
+        return fail(reason);
+    };
+    if (exists && file.permissions() != existing.permissions() && !file.setPermissions(existing.permissions()))
+        return abandon(QStringLiteral("its permissions could not be kept: ") + file.errorString());
+    for (qsizetype done = 0; done < after.size();) {
+        const qint64 written = file.write(after.constData() + done, after.size() - done);
+        if (written <= 0)
+            return abandon(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("write failed"));
+        done += qsizetype(written);
+    }
+    // Readers that cache the file by size and time of change (QSettings
+    // does, to the millisecond) must see that it changed.
+    if (exists && after.size() == before.size()) {
+        const QDateTime changed = existing.lastModified();
+        if (file.fileTime(QFileDevice::FileModificationTime) == changed)
+            file.setFileTime(changed.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    if (const std::optional<std::string> error = Platform::syncToDisk(file.handle()))
+        return abandon(QString::fromStdString(*error));
+    if (!file.commit())
+        return fail(file.errorString());
+    Platform::syncFolder(QFile::encodeName(*folder).toStdString());
+    return std::nullopt;
+}
+
+#endif
+
 } // namespace
 
 std::optional<std::string> SettingsStore::read(const SettingKey &key)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(SettingKeys::Application));
+#ifdef _WIN32
+    QSettings settings(registryKey(), QSettings::NativeFormat);
     const QVariant value = settings.value(pathOf(key));
     if (!value.isValid())
         return std::nullopt;
     return value.toString().toStdString();
-}
-
-void SettingsStore::write(const SettingKey &key, const std::string &text)
-{
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(SettingKeys::Application));
-    settings.setValue(pathOf(key), QString::fromStdString(text));
-    settings.sync();
+#else
+    const QString section = QString::fromLatin1(key.section) + QLatin1Char('/');
+    const IniDocument document =
+            readDocument([&](const QString &name) { return name.isEmpty() || name == section; });
+    return textOf(document, key);
+#endif
 }
 
 SettingLookup SettingsStore::lookup()
 {
+#ifdef _WIN32
     return [](const SettingKey &key) { return read(key); };
+#else
+    const QString options = QString::fromLatin1(SettingKeys::OptionsSection) + QLatin1Char('/');
+    const QString position = QString::fromLatin1(SettingKeys::PositionSection) + QLatin1Char('/');
+    const auto document = std::make_shared<const IniDocument>(readDocument(
+            [&](const QString &name) { return name.isEmpty() || name == options || name == position; }));
+    return [document](const SettingKey &key) { return textOf(*document, key); };
+#endif
+}
+
+std::optional<std::string> SettingsStore::write(const std::vector<std::pair<SettingKeys::Id, std::string>> &texts)
+{
+    if (texts.empty())
+        return std::nullopt;
+    Batch batch;
+    batch.reserve(texts.size());
+    for (const auto &[id, text] : texts)
+        batch.emplace_back(&SettingKeys::key(id), text);
+    return writeBatch(batch);
+}
+
+void SettingsStore::write(const SettingKey &key, const std::string &text)
+{
+    (void)writeBatch({ { &key, text } });
+}
+
+std::optional<std::string> SettingsStore::location()
+{
+#ifdef _WIN32
+    return QDir::toNativeSeparators(registryKey()).toStdString();
+#else
+    const std::optional<QString> folder = configFolder();
+    if (!folder)
+        return std::nullopt;
+    return QFile::encodeName(fileIn(*folder)).toStdString();
+#endif
 }

@@ -6,17 +6,31 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-// The per-user store of application "RUD": an INI file in the user's
-// configuration folder, or the user's registry hive on Windows.
+// The per-user store of application "RUD": the INI file RUD.conf in the
+// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), or the
+// user's registry key Software\RUD on Windows.
 class SettingsStore
 {
 public:
     static std::optional<std::string> read(const SettingKey &key);
-    // Durable when it returns.
+    // Reads the store once; the lookup answers from that reading.
+    static SettingLookup lookup();
+
+    // Writes the texts of one save (StoredSettings::optionTexts or
+    // placementTexts) in one atomic, checked commit, keeping every other
+    // key of the store. Nothing when the texts are stored and durable;
+    // otherwise the message to show the user, naming the store and the
+    // reason, and the store is left as it was.
+    static std::optional<std::string> write(const std::vector<std::pair<SettingKeys::Id, std::string>> &texts);
+    // One key, for callers not yet writing a whole save at once.
     static void write(const SettingKey &key, const std::string &text);
 
-    static SettingLookup lookup();
+    // Where the store is kept: the file's path, or the registry key on
+    // Windows; nothing when no configuration folder is known.
+    static std::optional<std::string> location();
 };
 
 #endif

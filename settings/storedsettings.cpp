@@ -1,8 +1,6 @@
 #include "settings/storedsettings.h"
 
 #include "settings/conversions.h"
-#include "app/rounding.h"
-#include "app/runtimeerror.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,25 +12,45 @@ namespace {
 
 using namespace SettingKeys;
 
-std::string textOf(const SettingLookup &lookup, Id id)
+template<typename T>
+bool anyValue(T)
+{
+    return true;
+}
+
+// The key's value, converted by the key's type: the stored one when it
+// converts and is usable, else the key's default.
+template<typename T>
+T valueOf(const SettingLookup &lookup, Id id, bool (*usable)(T) = anyValue<T>)
 {
     const SettingKey &k = key(id);
-    std::optional<std::string> text = lookup(k);
-    return text ? *text : std::string(k.defaultText);
+    if (const std::optional<std::string> text = lookup(k)) {
+        if (const std::optional<Conversions::Value> value = Conversions::parse(k.type, *text)) {
+            // A type that disagrees with the field is a fault of the table,
+            // which std::get reports.
+            if (usable(std::get<T>(*value)))
+                return std::get<T>(*value);
+        }
+    }
+    return std::get<T>(*Conversions::parse(k.type, k.defaultText));
 }
 
+// For keys whose default is computed at start-up.
 template<typename T>
-T valueOf(const SettingLookup &lookup, Id id, std::optional<T> (*parse)(std::string_view), bool (*usable)(T))
+T valueOr(const SettingLookup &lookup, Id id, T fallback, bool (*usable)(T) = anyValue<T>)
 {
-    const std::optional<T> value = parse(textOf(lookup, id));
-    if (value && usable(*value))
-        return *value;
-    return *parse(key(id).defaultText);
+    const SettingKey &k = key(id);
+    if (const std::optional<std::string> text = lookup(k)) {
+        if (const std::optional<Conversions::Value> value = Conversions::parse(k.type, *text)) {
+            if (usable(std::get<T>(*value)))
+                return std::get<T>(*value);
+        }
+    }
+    return fallback;
 }
 
-bool any16(std::int16_t) { return true; }
-bool any32(std::int32_t) { return true; }
 bool finiteDouble(double v) { return std::isfinite(v); }
+bool finiteSingle(float v) { return std::isfinite(v); }
 bool notNegative16(std::int16_t v) { return v >= 0; }
 bool atLeastOne16(std::int16_t v) { return v >= 1; }
 // Seeded phases stay in [0, 360) only for a step of 0..360, and a frame
@@ -49,43 +67,86 @@ bool pixelSumsFit(const HelixOptions &o, int centerX)
     constexpr double limit = std::numeric_limits<std::int16_t>::max();
     if (std::abs(double(o.DNAWidth)) + std::abs(double(centerX)) + 1 > limit)
         return false;
-    const double n = o.NumberOfLines;
-    const double half = n * o.LineSpace / 2;
+    const int n = o.NumberOfLines;
+    const double half = HelixModel::halfStack(n, o.LineSpace);
     if (!std::isfinite(half) || std::abs(half) > limit)
         return false;
-    const double roundedHalf = std::nearbyint(half);
     const double s = std::sin(HelixModel::Degree(o.Tilt));
     const double tiltFactor = std::abs(s * o.DNAWidth);
-    // y is linear in the rung index, so the top and bottom rungs bound it.
-    for (double c : { 0.0, n * o.LineSpace }) {
-        const double y = (roundedHalf - c) * s + (c + 20);
+    // A row is linear in the rung index, so the top and bottom rungs bound it.
+    for (int i : { 0, n }) {
+        const double y = HelixModel::rungRow(std::nearbyint(half), i, o.LineSpace, s);
         if (!std::isfinite(y) || std::abs(y) + tiltFactor + 2 > limit)
             return false;
     }
     return true;
 }
 
+// The options as stored, each key checked on its own.
+HelixOptions readEachOption(const SettingLookup &lookup)
+{
+    HelixOptions o;
+    o.ColorA = ColorValue(valueOf<std::int32_t>(lookup, ColorA));
+    o.ColorB = ColorValue(valueOf<std::int32_t>(lookup, ColorB));
+    o.Fart = valueOf<double>(lookup, Speed, speed);
+    o.Sov = valueOf<std::int16_t>(lookup, Sleep, notNegative16);
+    o.C = valueOf<std::string>(lookup, Option);
+    o.Atom = valueOf<std::int16_t>(lookup, Atom);
+    o.ListIndex = valueOf<std::int16_t>(lookup, ListIndex);
+    o.LineSpace = valueOf<double>(lookup, LineSpace, finiteDouble);
+    o.Degrees = valueOf<std::int16_t>(lookup, Degrees, phaseStep);
+    o.DNAWidth = valueOf<std::int16_t>(lookup, DNAWidth);
+    o.Tilt = valueOf<double>(lookup, Angle, tiltAngle) * 3.0;
+    o.NumberOfLines = valueOf<std::int16_t>(lookup, NumberOfLines, atLeastOne16);
+    return o;
+}
+
+Conversions::Value optionValue(const HelixOptions &o, Id id)
+{
+    switch (id) {
+    case ColorA: return std::int32_t(o.ColorA);
+    case ColorB: return std::int32_t(o.ColorB);
+    case Speed: return o.Fart;
+    case Sleep: return o.Sov;
+    case Option: return o.C;
+    case Atom: return o.Atom;
+    case ListIndex: return o.ListIndex;
+    case LineSpace: return o.LineSpace;
+    case Degrees: return o.Degrees;
+    case DNAWidth: return o.DNAWidth;
+    case Angle: return o.Tilt / 3.0;
+    case NumberOfLines: return o.NumberOfLines;
+    default: break;
+    }
+    return std::string();
+}
+
+Conversions::Value placementValue(const StoredPlacement &p, Id id)
+{
+    switch (id) {
+    case X: return p.X;
+    case Y: return p.Y;
+    case Width: return p.Width;
+    case Height: return p.Height;
+    case WindowState: return p.WindowState;
+    default: break;
+    }
+    return std::string();
+}
+
 } // namespace
+
+HelixOptions defaultOptions()
+{
+    return readEachOption([](const SettingKey &) { return std::optional<std::string>(); });
+}
 
 HelixOptions readOptions(const SettingLookup &lookup, int centerX)
 {
-    HelixOptions o;
-    o.ColorA = ColorValue(valueOf<std::int32_t>(lookup, ColorA, Conversions::parseInt32, any32));
-    o.ColorB = ColorValue(valueOf<std::int32_t>(lookup, ColorB, Conversions::parseInt32, any32));
-    o.Fart = valueOf<double>(lookup, Speed, Conversions::parseDouble, speed);
-    o.Sov = valueOf<std::int16_t>(lookup, Sleep, Conversions::parseInt16, notNegative16);
-    o.C = textOf(lookup, Option);
-    o.Atom = valueOf<std::int16_t>(lookup, Atom, Conversions::parseInt16, any16);
-    o.ListIndex = valueOf<std::int16_t>(lookup, ListIndex, Conversions::parseInt16, any16);
-    o.LineSpace = valueOf<double>(lookup, LineSpace, Conversions::parseDouble, finiteDouble);
-    o.Degrees = valueOf<std::int16_t>(lookup, Degrees, Conversions::parseInt16, phaseStep);
-    o.DNAWidth = valueOf<std::int16_t>(lookup, DNAWidth, Conversions::parseInt16, any16);
-    o.Tilt = valueOf<double>(lookup, Angle, Conversions::parseDouble, tiltAngle) * 3.0;
-    o.NumberOfLines = valueOf<std::int16_t>(lookup, NumberOfLines, Conversions::parseInt16, atLeastOne16);
-
+    HelixOptions o = readEachOption(lookup);
     // Values that are fine alone can still overflow the pixel sums together:
     // give up the stored geometry one key at a time until the frame fits.
-    const HelixOptions defaults;
+    const HelixOptions defaults = defaultOptions();
     if (!pixelSumsFit(o, centerX))
         o.LineSpace = defaults.LineSpace;
     if (!pixelSumsFit(o, centerX))
@@ -100,53 +161,30 @@ HelixOptions readOptions(const SettingLookup &lookup, int centerX)
 StoredPlacement readPlacement(const SettingLookup &lookup, float defaultX, float defaultY)
 {
     StoredPlacement p;
-    const auto single = [&](Id id, float fallback) {
-        const std::optional<std::string> text = lookup(key(id));
-        const std::optional<float> value = text ? Conversions::parseSingle(*text) : std::nullopt;
-        return value && std::isfinite(*value) ? *value : fallback;
-    };
-    p.X = single(X, defaultX);
-    p.Y = single(Y, defaultY);
-    p.Width = single(Width, *Conversions::parseSingle(key(Width).defaultText));
-    p.Height = single(Height, *Conversions::parseSingle(key(Height).defaultText));
-    p.WindowState = valueOf<std::int16_t>(lookup, WindowState, Conversions::parseInt16, any16);
+    p.X = valueOr<float>(lookup, X, defaultX, finiteSingle);
+    p.Y = valueOr<float>(lookup, Y, defaultY, finiteSingle);
+    p.Width = valueOf<float>(lookup, Width, finiteSingle);
+    p.Height = valueOf<float>(lookup, Height, finiteSingle);
+    p.WindowState = valueOf<std::int16_t>(lookup, WindowState);
     return p;
 }
 
-std::vector<std::pair<Id, std::string>> optionTexts(const HelixModel &model, const std::string &optionText)
+Texts optionTexts(const HelixOptions &options, const std::string &optionText)
 {
-    std::vector<std::pair<Id, std::string>> texts;
-    for (Id id : optionsWriteOrder) {
-        std::string text;
-        switch (id) {
-        case Sleep: text = Conversions::formatInteger(model.Sov()); break;
-        case Speed: text = Conversions::formatDouble(model.Fart()); break;
-        case ColorA: text = Conversions::formatInteger(std::int32_t(model.GetColor(0))); break;
-        case ColorB: text = Conversions::formatInteger(std::int32_t(model.GetColor(1))); break;
-        case Option: text = optionText; break;
-        case Atom: text = Conversions::formatInteger(model.Atom()); break;
-        case Angle: text = Conversions::formatDouble(model.Angle()); break;
-        case ListIndex: text = Conversions::formatInteger(model.ListIndex()); break;
-        case LineSpace: text = Conversions::formatDouble(model.LineSpace()); break;
-        case Degrees: text = Conversions::formatInteger(model.Degrees()); break;
-        case DNAWidth: text = Conversions::formatInteger(model.DNAWidth()); break;
-        case NumberOfLines: text = Conversions::formatInteger(model.NumberOfLines()); break;
-        default: break;
-        }
-        texts.emplace_back(id, text);
-    }
+    HelixOptions written = options;
+    written.C = optionText;
+    Texts texts;
+    for (Id id : optionsWriteOrder)
+        texts.emplace_back(id, Conversions::format(key(id).type, optionValue(written, id)));
     return texts;
 }
 
-std::vector<std::pair<Id, std::string>> placementTexts(const StoredPlacement &p)
+Texts placementTexts(const StoredPlacement &placement)
 {
-    return {
-        { X, Conversions::formatSingle(p.X) },
-        { Y, Conversions::formatSingle(p.Y) },
-        { Width, Conversions::formatSingle(p.Width) },
-        { Height, Conversions::formatSingle(p.Height) },
-        { WindowState, Conversions::formatInteger(p.WindowState) },
-    };
+    Texts texts;
+    for (Id id : positionWriteOrder)
+        texts.emplace_back(id, Conversions::format(key(id).type, placementValue(placement, id)));
+    return texts;
 }
 
 } // namespace StoredSettings

@@ -18,12 +18,17 @@ struct StoredPlacement
 {
     float X = 0;
     float Y = 0;
-    float Width = 4890;
-    float Height = 6555;
+    float Width = 0;
+    float Height = 0;
     std::int16_t WindowState = 0;
 };
 
 namespace StoredSettings {
+
+using Texts = std::vector<std::pair<SettingKeys::Id, std::string>>;
+
+// The options a first run starts with: every key's default.
+HelixOptions defaultOptions();
 
 // Reads the twelve option keys in start-up order. A text that does not
 // convert, or a value the helix cannot run with (one that would end in a
@@ -37,13 +42,12 @@ HelixOptions readOptions(const SettingLookup &lookup, int centerX);
 // applied as stored.
 StoredPlacement readPlacement(const SettingLookup &lookup, float defaultX, float defaultY);
 
-// The twelve option texts in the dialog's write order, each value taken
-// from the model now, except "Option", which is optionText unchanged.
-std::vector<std::pair<SettingKeys::Id, std::string>> optionTexts(const HelixModel &model,
-                                                                 const std::string &optionText);
+// The twelve option texts in the dialog's write order, "Option" as
+// optionText unchanged.
+Texts optionTexts(const HelixOptions &options, const std::string &optionText);
 
 // The placement texts in write order.
-std::vector<std::pair<SettingKeys::Id, std::string>> placementTexts(const StoredPlacement &placement);
+Texts placementTexts(const StoredPlacement &placement);
 
 } // namespace StoredSettings
 

@@ -17,6 +17,18 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+bool waitUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 namespace TestStore {
 
 namespace {
@@ -122,7 +134,7 @@ ScreenSession::~ScreenSession()
     }
 }
 
-bool ScreenSession::startProgram(const QStringList &environment)
+bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &entry : environment)
@@ -133,7 +145,7 @@ bool ScreenSession::startProgram(const QStringList &environment)
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_program.start(QStringLiteral(VRILLANE_BINARY), {});
+    m_program.start(binary, {});
     return m_program.waitForStarted(10000);
 }
 

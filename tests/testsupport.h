@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+// Polls condition until it holds or the deadline passes; true if it held.
+bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000);
 
 // A settings store of the tests' own, in a temporary folder.
 namespace TestStore {
@@ -31,9 +35,9 @@ public:
     bool isRunning() const { return m_display != nullptr; }
     QString displayName() const { return m_displayName; }
 
-    // Starts the program on this display with the test's settings store;
-    // environment holds extra NAME=value entries.
-    bool startProgram(const QStringList &environment = {});
+    // Starts the program (or another build of it) on this display with the
+    // test's settings store; environment holds extra NAME=value entries.
+    bool startProgram(const QStringList &environment = {}, const QString &binary = QStringLiteral(VRILLANE_BINARY));
     QProcess &program() { return m_program; }
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);

@@ -113,6 +113,9 @@ protected:
         // No system information tool unless a test puts one there.
         m_savedPath = qgetenv("PATH");
         qputenv("PATH", toolFolder.path().toLocal8Bit());
+        // A test that stopped the helix loop and never resumed it leaves
+        // the stop behind.
+        RUD::instance()->setExitFlag(HelixModel::False);
         about = About::instance();
         cmdOK = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
         cmdSysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
@@ -122,6 +125,8 @@ protected:
 
     void TearDown() override
     {
+        // Every test starts from a box in its design state.
+        delete about;
         qputenv("PATH", m_savedPath);
         TestStore::clear();
     }
@@ -377,6 +382,10 @@ bool sameStars(const StarField::Array &a, const StarField::Array &b)
 
 TEST_F(AboutTest, firstReferenceSeedsTheStarsFromTheStartOfTheSequence)
 {
+    // A box made afresh, as at start-up, when nothing has drawn yet.
+    delete about;
+    Platform::restartRandomSequence();
+    about = About::instance();
     const StarField::Array loaded = about->Stars();
     Platform::restartRandomSequence();
     about->LoadStjerner();
@@ -582,13 +591,14 @@ TEST_F(AboutTest, closeFromTheWindowSystemEndsTheLoopAndKeepsTheBox)
     RUD *window = RUD::instance();
     const StarField::Array seeded = about->Stars();
     int frames = 0;
-    QObject::connect(about, &About::framePresented, [&] {
+    const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
         if (++frames == 5)
             QTimer::singleShot(0, about, [this] { about->close(); });
     });
     window->ExitLoop();
     about->show();
     about->MainLoop();
+    QObject::disconnect(connection);
     EXPECT_EQ(frames, 5);
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(about->Running(), Flag::False);
@@ -625,7 +635,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
         helixStoodStill = helixStoodStill && phaseOfFirstRung() == *phaseWhenAboutStarted;
         dialogEnabledDuringLoop = dialogEnabledDuringLoop || dialog->isEnabled();
     });
-    QObject::connect(about, &About::framePresented, [&] {
+    const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
         if (++aboutFrames == 1)
             phaseWhenAboutStarted = phaseOfFirstRung();
         if (aboutFrames == 200)
@@ -652,6 +662,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
         });
     });
     window->StartDoLoop();
+    QObject::disconnect(connection);
 
     ASSERT_EQ(aboutFrames, 200);
     EXPECT_TRUE(helixStoodStill);

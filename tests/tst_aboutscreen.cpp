@@ -1,9 +1,7 @@
 // The About box of the real program, on an X server of the test's own.
 #include "tests/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,18 +24,6 @@ QList<QPoint> greyPixels(const QImage &shot)
             if (isGrey(shot.pixel(x, y)))
                 points.append(QPoint(x, y));
     return points;
-}
-
-bool waitUntilHidden(const ScreenSession &session, unsigned long window, int milliseconds)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (session.isViewable(window)) {
-        if (waited.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 class AboutScreenTest : public testing::Test
@@ -69,20 +55,19 @@ TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
     const unsigned long about = session.findWindow(QStringLiteral("About..."));
     ASSERT_NE(about, 0u);
 
-    QThread::msleep(300);
-    const QImage before = session.grab(about);
-    QThread::msleep(300);
-    const QImage after = session.grab(about);
-    const QList<QPoint> starsBefore = greyPixels(before);
-    EXPECT_GT(starsBefore.size(), 100);
-    EXPECT_NE(starsBefore, greyPixels(after));
+    QList<QPoint> starsBefore;
+    EXPECT_TRUE(waitUntil([&] {
+        starsBefore = greyPixels(session.grab(about));
+        return starsBefore.size() > 100;
+    }));
+    // The stars drift.
+    EXPECT_TRUE(waitUntil([&] { return greyPixels(session.grab(about)) != starsBefore; }));
 
     session.key(about, QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntilHidden(session, about, 5000));
-    QThread::msleep(200);
+    EXPECT_TRUE(waitUntil([&] { return !session.isViewable(about); }, 5000));
+    // The helix turns again.
     const QImage helix = session.grab(main);
-    QThread::msleep(200);
-    EXPECT_NE(helix, session.grab(main));
+    EXPECT_TRUE(waitUntil([&] { return session.grab(main) != helix; }));
 
     session.requestClose(main);
     EXPECT_EQ(session.waitForExit(10000), 0);

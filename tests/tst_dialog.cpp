@@ -1,4 +1,5 @@
 #include "options/colorswatch.h"
+#include "settings/storedsettings.h"
 #include "options/dialog.h"
 #include "helix/helixmodel.h"
 #include "options/optionbutton.h"
@@ -610,7 +611,7 @@ TEST_F(DialogTest, firstRunLoadsTheDefaultsIntoDialogAndModel)
 // (the list moves to 0) but must neither re-seed nor reallocate them.
 TEST_F(DialogTest, firstRunLoadThingCallsOnlyTheSettersOfTheMovedControls)
 {
-    rud()->storeFields(HelixOptions());
+    rud()->storeFields(StoredSettings::defaultOptions());
     rud()->allocateLines();
     rud()->SetColors(HelixModel::True);
     std::vector<HelixLine> &lines = rud()->Lines();

@@ -1,13 +1,10 @@
 // The Options dialog of the real program on an X server of the test's own.
 #include "tests/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace {
 
@@ -17,18 +14,6 @@ const char *const optionKeys[] = { "Sleep", "Speed", "ColorA", "ColorB", "Option
 // Places in the dialog's client area, in pixels.
 const QPoint SleepRightArrow(136 + 265 - 8, 32 + 8);
 const QPoint OkButton(416 + 40, 8 + 12);
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
 {
@@ -52,9 +37,9 @@ TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
     session.click(options, SleepRightArrow.x(), SleepRightArrow.y(), 1);
     session.key(options, QStringLiteral("Right"));
     session.click(options, OkButton.x(), OkButton.y(), 1);
-    EXPECT_TRUE(waitFor([&] { return !session.isViewable(options); })) << "OK did not hide the dialog";
+    EXPECT_TRUE(waitUntil([&] { return !session.isViewable(options); })) << "OK did not hide the dialog";
 
-    EXPECT_TRUE(waitFor([] { return TestStore::read("Options", "NumberOfLines").has_value(); }));
+    EXPECT_TRUE(waitUntil([] { return TestStore::read("Options", "NumberOfLines").has_value(); }));
     for (const char *key : optionKeys)
         EXPECT_TRUE(TestStore::read("Options", key).has_value()) << key;
     EXPECT_EQ(TestStore::read("Options", "Sleep").value_or(QString()), "2");

@@ -1,4 +1,5 @@
 #include "helix/framerenderer.h"
+#include "settings/storedsettings.h"
 #include "helix/helixmodel.h"
 #include "app/runtimeerror.h"
 #include "platform/surface.h"
@@ -20,7 +21,7 @@ class FrameRendererTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HelixOptions options;
+        HelixOptions options = StoredSettings::defaultOptions();
         options.ColorA = AtomA;
         options.ColorB = AtomB;
         model.storeFields(options);

@@ -1,4 +1,5 @@
 #include "helix/helixmodel.h"
+#include "settings/storedsettings.h"
 #include "app/runtimeerror.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ class HelixModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        model.storeFields(HelixOptions());
+        model.storeFields(StoredSettings::defaultOptions());
         model.allocateLines();
         model.SetColors(HelixModel::True);
         model.updateTiltFactor();
@@ -193,7 +194,7 @@ class SchemeTest : public ::testing::TestWithParam<SchemeCase> {};
 TEST_P(SchemeTest, topAndBottomColours)
 {
     HelixModel model;
-    model.storeFields(HelixOptions());
+    model.storeFields(StoredSettings::defaultOptions());
     model.allocateLines();
     model.setListIndex(GetParam().index);
     EXPECT_EQ(model.Lines().front().Color, GetParam().top);

@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 constexpr char ToolKey[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 
@@ -39,11 +47,31 @@ protected:
     TempFolder temp;
 };
 
+// What a file of a case is.
+enum class Kind {
+    Program,           // a regular file the user may execute
+    NotExecutable,     // no execute bit at all
+    GroupMayExecute,   // only the group's execute bit
+    OthersMayExecute,  // only the others' execute bit
+    Folder,
+    LinkToProgram,     // a symbolic link to a program elsewhere
+    LinkToFolder,
+    DanglingLink,
+};
+
+struct File
+{
+    std::string path; // relative to the temporary folder
+    Kind kind = Kind::Program;
+};
+
 struct Installed
 {
     const char *name;
-    std::vector<std::string> files; // relative to the temporary folder
-    std::string found;              // relative, or empty for none
+    std::vector<std::string> searchPath; // "@" starts a path inside the temporary folder
+    std::vector<File> files;
+    std::string found;                   // relative, or empty for none
+    bool needsNonRoot = false;           // root may execute a file with any execute bit
 };
 
 void PrintTo(const Installed &c, std::ostream *out)
@@ -51,58 +79,123 @@ void PrintTo(const Installed &c, std::ostream *out)
     *out << c.name;
 }
 
-class PathRegistryChoice : public PathRegistryTest, public testing::WithParamInterface<Installed>
-{
+const std::vector<std::string> firstAndSecond { "@first", "@second" };
+
+const std::vector<Installed> installedCases = {
+    { "OnlyKinfocenter", firstAndSecond, { { "second/kinfocenter" } }, "second/kinfocenter" },
+    { "Hardinfo2BeforeTheOthers", firstAndSecond,
+      { { "first/kinfocenter" }, { "first/hardinfo" }, { "second/hardinfo2" } }, "second/hardinfo2" },
+    { "HardinfoBeforeKinfocenter", firstAndSecond, { { "first/kinfocenter" }, { "second/hardinfo" } },
+      "second/hardinfo" },
+    { "EarlierFolderFirst", firstAndSecond, { { "first/hardinfo" }, { "second/hardinfo" } }, "first/hardinfo" },
+    { "NotOnSearchPath", firstAndSecond, { { "elsewhere/hardinfo2" } }, "" },
+    { "None", firstAndSecond, {}, "" },
+    { "FolderOfCandidateNameIsNoProgram", firstAndSecond,
+      { { "first/hardinfo2", Kind::Folder }, { "second/hardinfo" } }, "second/hardinfo" },
+    { "EmptyEntriesDoNotStopTheSearch", { "", "", "@second", "" }, { { "hardinfo2" }, { "second/hardinfo" } },
+      "second/hardinfo" },
+    { "TrailingSeparator", { "@first/" }, { { "first/hardinfo" } }, "first/hardinfo" },
+    // The current folder (the temporary folder here) is never searched.
+    { "RelativeEntryIsSkipped", { "first" }, { { "first/hardinfo2" } }, "" },
+    { "CurrentFolderEntryIsSkipped", { "." }, { { "hardinfo2" } }, "" },
+    { "RelativeEntryBeforeAbsolute", { "first", "@second" }, { { "first/hardinfo2" }, { "second/kinfocenter" } },
+      "second/kinfocenter" },
+    { "ZeroByteInEntry", { "@first/hardinfo2\0"s }, { { "first/hardinfo2" } }, "" },
+#ifndef _WIN32
+    { "NoExecuteBitIsNoProgram", firstAndSecond,
+      { { "first/hardinfo2", Kind::NotExecutable }, { "second/kinfocenter" } }, "second/kinfocenter" },
+    { "OnlyGroupMayExecute", firstAndSecond,
+      { { "first/hardinfo2", Kind::GroupMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter", true },
+    { "OnlyOthersMayExecute", firstAndSecond,
+      { { "first/hardinfo2", Kind::OthersMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter", true },
+    { "LinkToProgram", firstAndSecond, { { "first/hardinfo2", Kind::LinkToProgram }, { "second/hardinfo2" } },
+      "first/hardinfo2" },
+    { "LinkToFolderIsNoProgram", firstAndSecond,
+      { { "first/hardinfo2", Kind::LinkToFolder }, { "second/hardinfo2" } }, "second/hardinfo2" },
+    { "DanglingLinkIsNoProgram", firstAndSecond,
+      { { "first/hardinfo2", Kind::DanglingLink }, { "second/hardinfo2" } }, "second/hardinfo2" },
+    // Names keep their bytes, whatever the encoding.
+    { "NotUtf8Folder", { "@caf\xe9" }, { { "caf\xe9/hardinfo2" } }, "caf\xe9/hardinfo2" },
+    { "NotUtf8FolderWithSpace", { "@evil \xff\xfe" }, { { "evil \xff\xfe" "/hardinfo2" } },
+      "evil \xff\xfe" "/hardinfo2" },
+#endif
 };
 
+// The temporary folder is the current one while a case runs.
+class PathRegistryChoice : public PathRegistryTest, public testing::WithParamInterface<Installed>
+{
+protected:
+    void SetUp() override { std::filesystem::current_path(temp.path()); }
+    void TearDown() override { std::filesystem::current_path(previous); }
+
+    void install(const File &file) const
+    {
+        switch (file.kind) {
+        case Kind::Program:
+            temp.addFile(file.path);
+            break;
+        case Kind::NotExecutable:
+            temp.addFile(file.path, false);
+            break;
+        case Kind::GroupMayExecute:
+        case Kind::OthersMayExecute: {
+            using std::filesystem::perms;
+            const perms execute = file.kind == Kind::GroupMayExecute ? perms::group_exec : perms::others_exec;
+            std::filesystem::permissions(temp.addFile(file.path, false), execute, std::filesystem::perm_options::add);
+            break;
+        }
+        case Kind::Folder:
+            temp.addFolder(file.path);
+            break;
+        case Kind::LinkToProgram:
+        case Kind::LinkToFolder:
+        case Kind::DanglingLink: {
+            const auto link = temp.inside(file.path);
+            std::filesystem::create_directories(link.parent_path());
+            const auto target = file.kind == Kind::LinkToProgram ? temp.addFile("elsewhere/program")
+                    : file.kind == Kind::LinkToFolder           ? temp.addFolder("elsewhere/folder")
+                                                                 : temp.inside("elsewhere/nothing");
+            std::filesystem::create_symlink(target, link);
+            break;
+        }
+        }
+    }
+
+    std::string searchPathOf(const Installed &c) const
+    {
+        std::string joined;
+        for (std::size_t i = 0; i < c.searchPath.size(); ++i) {
+            const std::string &entry = c.searchPath[i];
+            joined += (i == 0 ? "" : Separator)
+                    + (entry.rfind('@', 0) == 0 ? temp.inside(entry.substr(1)).string() : entry);
+        }
+        return joined;
+    }
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+};
+
+// The stand-in holds the first candidate that is a program the user may
+// start, in an absolute folder of the search path, as its exact bytes.
 TEST_P(PathRegistryChoice, holdsFirstCandidateFound)
 {
-    for (const std::string &file : GetParam().files)
-        temp.addFile(file);
-    const std::string &found = GetParam().found;
-    if (found.empty()) {
-        EXPECT_EQ(readTool(registry(), 0), "");
+    const Installed &c = GetParam();
+#ifndef _WIN32
+    if (c.needsNonRoot && geteuid() == 0)
+        GTEST_SKIP() << "root may execute a file that has any execute bit; run as another user";
+#endif
+    for (const File &file : c.files)
+        install(file);
+    const PathRegistry paths(searchPathOf(c), PathRegistry::defaultCandidates());
+    if (c.found.empty()) {
+        EXPECT_EQ(readTool(paths, 0), "");
     } else {
-        EXPECT_EQ(readTool(registry()), temp.inside(found).string());
+        EXPECT_EQ(readTool(paths), temp.inside(c.found).string());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Installed, PathRegistryChoice,
-        testing::Values(Installed { "OnlyKinfocenter", { "second/kinfocenter" }, "second/kinfocenter" },
-                        Installed { "Hardinfo2BeforeTheOthers",
-                                    { "first/kinfocenter", "first/hardinfo", "second/hardinfo2" },
-                                    "second/hardinfo2" },
-                        Installed { "HardinfoBeforeKinfocenter", { "first/kinfocenter", "second/hardinfo" },
-                                    "second/hardinfo" },
-                        Installed { "EarlierFolderFirst", { "first/hardinfo", "second/hardinfo" }, "first/hardinfo" },
-                        Installed { "NotOnSearchPath", { "elsewhere/hardinfo2" }, "" },
-                        Installed { "None", {}, "" }),
-        [](const testing::TestParamInfo<Installed> &info) { return std::string(info.param.name); });
-
-TEST_F(PathRegistryTest, folderOfCandidateNameIsNoProgram)
-{
-    temp.addFolder("first/hardinfo2");
-    const auto tool = temp.addFile("second/hardinfo");
-    EXPECT_EQ(readTool(registry()), tool.string());
-}
-
-#ifndef _WIN32
-TEST_F(PathRegistryTest, fileWithoutExecuteRightIsNoProgram)
-{
-    temp.addFile("first/hardinfo2", false);
-    const auto tool = temp.addFile("second/kinfocenter");
-    EXPECT_EQ(readTool(registry()), tool.string());
-}
-#endif
-
-TEST_F(PathRegistryTest, emptyEntriesDoNotStopTheSearch)
-{
-    const auto tool = temp.addFile("second/hardinfo");
-    const PathRegistry registry(std::string(Separator) + Separator + (temp.path() / "second").string() + Separator,
-                                PathRegistry::defaultCandidates());
-    EXPECT_EQ(readTool(registry), tool.string());
-}
+INSTANTIATE_TEST_SUITE_P(Installed, PathRegistryChoice, testing::ValuesIn(installedCases),
+                         [](const testing::TestParamInfo<Installed> &info) { return std::string(info.param.name); });
 
 TEST_F(PathRegistryTest, keyPathIgnoresCase)
 {

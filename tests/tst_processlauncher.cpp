@@ -1,142 +1,393 @@
-#include "platform/processlauncher.h"
+// The launcher on systems without a registry, alone and behind the stand-in
+// registry and the System Info decision: exactly the named program starts,
+// from its path's bytes, with no arguments, or nothing does.
+#ifndef _WIN32
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include "about/sysinfo.h"
+#include "platform/filetest.h"
+#include "platform/pathregistry.h"
+#include "platform/posixlauncher.h"
+#include "platform/processlauncher.h"
+#include "platform/systemlauncher.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-class ProcessLauncherTest : public testing::Test
+using namespace std::string_literals;
+using Records = std::vector<std::string>;
+
+constexpr auto RecordDeadline = std::chrono::seconds(10);
+// How long nothing must be recorded for a start that must not happen.
+constexpr auto QuietPeriod = std::chrono::milliseconds(300);
+constexpr auto PollInterval = std::chrono::milliseconds(10);
+
+// What a crafted path is.
+enum class Made {
+    Recorder,                       // a shell script that records its start
+    RecorderWithoutInterpreterLine, // its lines without "#!/bin/sh"
+    RecorderWithMissingInterpreter, // "#!" naming no program
+    Folder,
+    Nothing,
+};
+
+// A temporary folder, the current one while it lives, in which programs
+// record their starts in one file, a line each: the path they were started
+// as ($0, the exact bytes) and "|argument" for each argument.
+class Sandbox
 {
-protected:
-    void SetUp() override
+public:
+    Sandbox() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(m_temp.path()); }
+    ~Sandbox()
     {
-        ASSERT_TRUE(folder.isValid());
-        // Writes its arguments one a line, after the given delay.
-        program = folder.filePath(QStringLiteral("record"));
-        output = folder.filePath(QStringLiteral("arguments"));
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nsleep \"${RECORD_DELAY:-0}\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + output.toLocal8Bit()
-                     + ".part'\nmv '" + output.toLocal8Bit() + ".part' '" + output.toLocal8Bit() + "'\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::error_code ignored;
+        std::filesystem::current_path(m_previous, ignored);
+    }
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    std::string root() const { return m_temp.path().string(); }
+    std::string recordFile() const { return root() + "/record"; }
+
+    // text with each "{T}" made the sandbox's path.
+    std::string expand(std::string text) const
+    {
+        for (std::string::size_type at = text.find("{T}"); at != std::string::npos; at = text.find("{T}", at))
+            text.replace(at, 3, root());
+        return text;
     }
 
-    void TearDown() override { qunsetenv("RECORD_DELAY"); }
-
-    // The recorded arguments, once the program has written them.
-    std::optional<QStringList> recorded(int milliseconds = 10000) const
+    // Makes path (its folders too) what made says, with the given rights.
+    void make(const std::string &path, Made made, mode_t mode = 0755) const
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(output)) {
-            if (waited.elapsed() > milliseconds)
-                return std::nullopt;
-            QTest::qWait(20);
+        if (made == Made::Nothing)
+            return;
+        const std::filesystem::path file(path);
+        std::filesystem::create_directories(file.parent_path());
+        const std::string body = "line=$0\nfor a in \"$@\"; do line=\"$line|$a\"; done\nprintf '%s\\n' \"$line\" >> '"
+                + recordFile() + "'\n";
+        switch (made) {
+        case Made::Recorder:
+            writeScript(path, "#!/bin/sh\n" + body, mode);
+            break;
+        case Made::RecorderWithoutInterpreterLine:
+            writeScript(path, body, mode);
+            break;
+        case Made::RecorderWithMissingInterpreter:
+            writeScript(path, "#!" + root() + "/no-such-shell\n" + body, mode);
+            break;
+        case Made::Folder:
+            std::filesystem::create_directories(file);
+            break;
+        case Made::Nothing:
+            break;
         }
-        QFile file(output);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-        lines.removeLast();
+    }
+
+    static void writeScript(const std::string &path, const std::string &text, mode_t mode)
+    {
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << text;
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    }
+
+    // The complete lines recorded so far.
+    Records records() const
+    {
+        std::ifstream file(recordFile(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        Records lines;
+        std::string line;
+        while (std::getline(text, line)) {
+            if (text.eof())
+                break; // no newline yet: still being written
+            lines.push_back(line);
+        }
         return lines;
     }
 
-    QTemporaryDir folder;
-    QString program;
-    QString output;
-    ProcessLauncher launcher;
+    // The records once there are count of them, or what there is at the deadline.
+    Records waitForRecords(std::size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + RecordDeadline;
+        Records lines = records();
+        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(PollInterval);
+            lines = records();
+        }
+        return lines;
+    }
+
+    // For a start that must not happen, once the launch itself has returned:
+    // the records after a short quiet period, or as soon as one appears.
+    Records recordsAfterQuietPeriod() const
+    {
+        const auto end = std::chrono::steady_clock::now() + QuietPeriod;
+        Records lines = records();
+        while (lines.empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(PollInterval);
+            lines = records();
+        }
+        return lines;
+    }
+
+private:
+    TempFolder m_temp;
+    std::filesystem::path m_previous;
 };
 
-struct CommandCase
+// No child of this process is left, running or a zombie.
+bool hasNoChild()
+{
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// A path handed to the launcher, what is there, and decoys: recorders where
+// a split at spaces, a shell, a lossy text conversion, a cut at a zero byte or
+// the current folder would start something else.
+struct LaunchCase
 {
     const char *name;
-    const char *arguments; // after the program's path
-    QStringList expected;
+    std::string program; // "{T}" is the sandbox
+    Made made;
+    mode_t mode;
+    std::vector<std::string> decoys;
+    bool starts;
 };
 
-void PrintTo(const CommandCase &c, std::ostream *out)
+void PrintTo(const LaunchCase &c, std::ostream *out)
 {
     *out << c.name;
 }
 
-const std::vector<CommandCase> commandCases = {
-    { "NoArguments", "", {} },
-    { "PlainArguments", " /report all", { QStringLiteral("/report"), QStringLiteral("all") } },
-    { "QuotesGroupWords", " \"two words\" one", { QStringLiteral("two words"), QStringLiteral("one") } },
-    { "BackslashesAreKept", " C:\\Tools\\x", { QStringLiteral("C:\\Tools\\x") } },
+const std::vector<LaunchCase> launchCases = {
+    { "PlainPath", "{T}/bin/tool", Made::Recorder, 0755, {}, true },
+    { "SpaceInFolder", "{T}/grp tools/tool", Made::Recorder, 0755, { "{T}/grp" }, true },
+    { "TabInFolder", "{T}/grp\ttools/tool", Made::Recorder, 0755, { "{T}/grp" }, true },
+    { "NameLooksLikeArguments", "{T}/bin/tool --report all", Made::Recorder, 0755, { "{T}/bin/tool" }, true },
+    { "DoubleQuotes", "{T}/say \"hi\" there/tool", Made::Recorder, 0755, { "{T}/say" }, true },
+    { "SingleQuote", "{T}/it's here/tool", Made::Recorder, 0755, { "{T}/it's" }, true },
+    { "Semicolons", "{T}/s;{T}/decoy;/tool", Made::Recorder, 0755, { "{T}/s", "{T}/decoy" }, true },
+    { "CommandSubstitution", "{T}/d$({T}/decoy)/tool", Made::Recorder, 0755, { "{T}/decoy" }, true },
+    { "Backticks", "{T}/b`{T}/decoy`/tool", Made::Recorder, 0755, { "{T}/decoy" }, true },
+    { "NotUtf8", "{T}/caf\xe9/tool", Made::Recorder, 0755, {}, true },
+    { "NotUtf8WithSpace", "{T}/evil \xff\xfe" "/tool", Made::Recorder, 0755, { "{T}/evil" }, true },
+    { "NoExecuteBit", "{T}/grp tools/tool", Made::Recorder, 0644, { "{T}/grp" }, false },
+    { "NoExecuteBitNotUtf8WithSpace", "{T}/evil \xff\xfe" "/tool", Made::Recorder, 0644, { "{T}/evil" }, false },
+    { "Missing", "{T}/grp tools/tool", Made::Nothing, 0, { "{T}/grp" }, false },
+    { "Folder", "{T}/grp tools", Made::Folder, 0755, { "{T}/grp" }, false },
+    { "WithoutInterpreterLine", "{T}/bin/tool", Made::RecorderWithoutInterpreterLine, 0755, {}, false },
+    { "MissingInterpreter", "{T}/bin/tool", Made::RecorderWithMissingInterpreter, 0755, {}, false },
+    { "RelativePath", "bin/tool", Made::Nothing, 0, { "{T}/bin/tool" }, false },
+    { "BareName", "tool", Made::Nothing, 0, { "{T}/tool" }, false },
+    { "ZeroByteInPath", "{T}/bin/tool\0/x"s, Made::Nothing, 0, { "{T}/bin/tool" }, false },
+    { "Empty", "", Made::Nothing, 0, {}, false },
 };
 
-class ProcessLauncherCommand : public ProcessLauncherTest, public testing::WithParamInterface<CommandCase>
+class PosixLauncherPath : public testing::TestWithParam<LaunchCase>
 {
+protected:
+    Sandbox sandbox;
+    PosixLauncher launcher;
 };
 
-TEST_P(ProcessLauncherCommand, startsTheProgramWithItsArguments)
+// Starts the program at exactly that path, with no arguments, or nothing.
+TEST_P(PosixLauncherPath, startsExactlyThatProgram)
 {
-    const std::string commandLine = program.toStdString() + GetParam().arguments;
-    ASSERT_TRUE(launcher.start(commandLine, Launcher::ShowNormal));
-    EXPECT_EQ(recorded(), GetParam().expected);
+    const LaunchCase &c = GetParam();
+    const std::string program = sandbox.expand(c.program);
+    sandbox.make(program, c.made, c.mode);
+    for (const std::string &decoy : c.decoys)
+        sandbox.make(sandbox.expand(decoy), Made::Recorder);
+
+    ASSERT_EQ(launcher.start(program, Launcher::ShowNormal), c.starts);
+    if (c.starts) {
+        EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
+    } else {
+        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProcessLauncher, ProcessLauncherCommand, testing::ValuesIn(commandCases),
-                         [](const testing::TestParamInfo<CommandCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PosixLauncherPath, testing::ValuesIn(launchCases),
+                         [](const testing::TestParamInfo<LaunchCase> &info) { return std::string(info.param.name); });
 
-struct FailureCase
+class PosixLauncherTest : public testing::Test
 {
-    const char *name;
-    const char *commandLine;
+protected:
+    Sandbox sandbox;
+    PosixLauncher launcher;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *out)
+// The intermediate child is reaped and the program is no child of ours.
+TEST_F(PosixLauncherTest, startedProgramLeavesNoChildBehind)
+{
+    const std::string program = sandbox.root() + "/tool";
+    sandbox.make(program, Made::Recorder);
+    ASSERT_TRUE(hasNoChild());
+    ASSERT_TRUE(launcher.start(program, Launcher::ShowNormal));
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
+}
+
+// A failed start leaves no child either.
+TEST_F(PosixLauncherTest, failedStartLeavesNoChildBehind)
+{
+    const std::string program = sandbox.root() + "/tool";
+    sandbox.make(program, Made::RecorderWithMissingInterpreter);
+    ASSERT_TRUE(hasNoChild());
+    ASSERT_FALSE(launcher.start(program, Launcher::ShowNormal));
+    EXPECT_TRUE(hasNoChild());
+}
+
+// The program runs in a session of its own, not as this process's child.
+TEST_F(PosixLauncherTest, runsDetachedInASessionOfItsOwn)
+{
+    const std::string program = sandbox.root() + "/status";
+    Sandbox::writeScript(program,
+                         "#!/bin/sh\nread -r status < /proc/$$/stat\nprintf '%s\\n' \"$status\" >> '"
+                                 + sandbox.recordFile() + "'\n",
+                         0755);
+    ASSERT_TRUE(launcher.start(program, Launcher::ShowNormal));
+    const Records records = sandbox.waitForRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    // "pid (name) state ppid pgrp session ...": the name may hold anything.
+    std::istringstream fields(records[0].substr(records[0].rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0, group = 0, session = 0;
+    fields >> state >> parent >> group >> session;
+    ASSERT_FALSE(fields.fail()) << records[0];
+    EXPECT_NE(parent, getpid());
+    EXPECT_NE(session, getsid(0));
+}
+
+// start() returns while the program still runs.
+TEST_F(PosixLauncherTest, doesNotWaitForTheProgram)
+{
+    const std::string program = sandbox.root() + "/waiter";
+    const std::string release = sandbox.root() + "/release";
+    Sandbox::writeScript(program,
+                         "#!/bin/sh\necho begun >> '" + sandbox.recordFile() + "'\ni=0\nwhile [ ! -e '" + release
+                                 + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done\necho ended >> '"
+                                 + sandbox.recordFile() + "'\n",
+                         0755);
+    ASSERT_TRUE(launcher.start(program, Launcher::ShowNormal));
+    EXPECT_EQ(sandbox.waitForRecords(1), Records { "begun" });
+    std::ofstream(release) << "go\n";
+    EXPECT_EQ(sandbox.waitForRecords(2), (Records { "begun", "ended" }));
+}
+
+// The launcher object the About box keeps is the platform's launcher.
+TEST_F(PosixLauncherTest, processLauncherStartsAsThePlatformLauncher)
+{
+    const std::string program = sandbox.root() + "/grp tools/tool";
+    sandbox.make(program, Made::Recorder);
+    sandbox.make(sandbox.root() + "/grp", Made::Recorder);
+    ProcessLauncher processLauncher;
+    ASSERT_TRUE(processLauncher.start(program, Launcher::ShowNormal));
+    EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
+}
+
+// End to end: the stand-in registry's search, the System Info decision and
+// the platform's launcher. The tool is a candidate's file ("{T}" is the
+// sandbox, which is also the current folder); decoys as above.
+struct FoundCase
+{
+    const char *name;
+    std::vector<std::string> searchPath;
+    std::string tool;
+    Made made;
+    mode_t mode;
+    std::vector<std::string> decoys;
+    bool starts;
+    bool needsNonRoot = false; // root may execute a file with any execute bit
+};
+
+void PrintTo(const FoundCase &c, std::ostream *out)
 {
     *out << c.name;
 }
 
-const std::vector<FailureCase> failureCases = {
-    { "EmptyCommandLine", "" },
-    { "OnlySpaces", "   " },
-    { "MissingProgram", "/nonexistent/vrillane-no-such-tool --flag" },
-    { "MissingProgramOnThePath", "vrillane-no-such-tool" },
+const std::vector<FoundCase> foundCases = {
+    { "ToolOnPath", { "{T}/bin" }, "{T}/bin/hardinfo2", Made::Recorder, 0755, {}, true },
+    { "SpaceInFolder", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0755, { "{T}/grp" }, true },
+    { "SpaceInFolderNoExecuteBit", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0644,
+      { "{T}/grp" }, false },
+    { "SpaceInFolderOnlyGroupMayExecute", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0614,
+      { "{T}/grp" }, false, true },
+    { "DoubleQuotes", { "{T}/say \"hi\" there" }, "{T}/say \"hi\" there/hardinfo", Made::Recorder, 0755,
+      { "{T}/say" }, true },
+    { "SingleQuote", { "{T}/it's here" }, "{T}/it's here/kinfocenter", Made::Recorder, 0755, { "{T}/it's" }, true },
+    { "Semicolons", { "{T}/s;{T}/decoy;" }, "{T}/s;{T}/decoy;/hardinfo2", Made::Recorder, 0755,
+      { "{T}/s", "{T}/decoy" }, true },
+    { "CommandSubstitution", { "{T}/d$({T}/decoy)" }, "{T}/d$({T}/decoy)/hardinfo2", Made::Recorder, 0755,
+      { "{T}/decoy" }, true },
+    { "Backticks", { "{T}/b`{T}/decoy`" }, "{T}/b`{T}/decoy`/hardinfo2", Made::Recorder, 0755, { "{T}/decoy" },
+      true },
+    { "NotUtf8", { "{T}/caf\xe9" }, "{T}/caf\xe9/hardinfo2", Made::Recorder, 0755, {}, true },
+    { "NotUtf8WithSpace", { "{T}/evil \xff\xfe" }, "{T}/evil \xff\xfe" "/hardinfo2", Made::Recorder, 0755,
+      { "{T}/evil" }, true },
+    { "NotUtf8WithSpaceNoExecuteBit", { "{T}/evil \xff\xfe" }, "{T}/evil \xff\xfe" "/hardinfo2", Made::Recorder,
+      0644, { "{T}/evil" }, false },
+    { "RelativeEntry", { "bin" }, "{T}/bin/hardinfo2", Made::Recorder, 0755, {}, false },
+    { "CurrentFolderEntry", { "." }, "{T}/hardinfo2", Made::Recorder, 0755, {}, false },
+    { "EmptyEntry", { "", "{T}/none" }, "{T}/hardinfo2", Made::Recorder, 0755, {}, false },
+    { "RelativeEntryBeforeAbsolute", { "bin", "{T}/real" }, "{T}/real/kinfocenter", Made::Recorder, 0755,
+      { "{T}/bin/hardinfo2" }, true },
+    // The first tool found is the one: when it cannot start, none is tried.
+    { "FoundToolFailsToStart", { "{T}/bin", "{T}/later" }, "{T}/bin/hardinfo2",
+      Made::RecorderWithMissingInterpreter, 0755, { "{T}/bin/kinfocenter", "{T}/later/hardinfo2" }, false },
 };
 
-class ProcessLauncherFailure : public testing::TestWithParam<FailureCase>
+class SysInfoFromSearchPath : public testing::TestWithParam<FoundCase>
 {
+protected:
+    Sandbox sandbox;
 };
 
-TEST_P(ProcessLauncherFailure, reportsThatNothingStarted)
+// System Info starts exactly the tool the search found, or reports it cannot.
+TEST_P(SysInfoFromSearchPath, startsExactlyTheFoundTool)
 {
-    ProcessLauncher launcher;
-    EXPECT_FALSE(launcher.start(GetParam().commandLine, Launcher::ShowNormal));
+    const FoundCase &c = GetParam();
+    if (c.needsNonRoot && geteuid() == 0)
+        GTEST_SKIP() << "root may execute a file that has any execute bit; run as another user";
+    const std::string tool = sandbox.expand(c.tool);
+    sandbox.make(tool, c.made, c.mode);
+    for (const std::string &decoy : c.decoys)
+        sandbox.make(sandbox.expand(decoy), Made::Recorder);
+    std::string searchPath;
+    for (std::size_t i = 0; i < c.searchPath.size(); ++i)
+        searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
+    const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
+    const FileTest fileTest;
+
+    ASSERT_EQ(startSystemInformation(registry, systemLauncher(), fileTest), c.starts);
+    if (c.starts) {
+        EXPECT_EQ(sandbox.waitForRecords(1), Records { tool });
+    } else {
+        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProcessLauncher, ProcessLauncherFailure, testing::ValuesIn(failureCases),
-                         [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
-
-TEST_F(ProcessLauncherTest, doesNotWaitForTheProgram)
-{
-    qputenv("RECORD_DELAY", "3");
-    ASSERT_TRUE(launcher.start(program.toStdString() + " late", Launcher::ShowNormal));
-    EXPECT_FALSE(QFile::exists(output));
-    EXPECT_EQ(recorded(), QStringList { QStringLiteral("late") });
-}
-
-TEST_F(ProcessLauncherTest, unquotedPathWithSpacesNamesOneProgram)
-{
-    const QString spaced = folder.filePath(QStringLiteral("Program Files"));
-    ASSERT_TRUE(QDir().mkpath(spaced));
-    const QString moved = spaced + QStringLiteral("/record tool");
-    ASSERT_TRUE(QFile::rename(program, moved));
-    ASSERT_TRUE(launcher.start(moved.toStdString(), Launcher::ShowNormal));
-    EXPECT_EQ(recorded(), QStringList {});
-}
+INSTANTIATE_TEST_SUITE_P(Tools, SysInfoFromSearchPath, testing::ValuesIn(foundCases),
+                         [](const testing::TestParamInfo<FoundCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+#endif

@@ -2,7 +2,6 @@
 #include "tests/testsupport.h"
 
 #include <QColor>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,27 +31,31 @@ TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
     ASSERT_TRUE(session.startProgram());
     const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
     ASSERT_NE(window, 0u);
-    QThread::msleep(500);
-    const QImage shot = session.grab(window);
-    ASSERT_EQ(shot.size(), QSize(319, 403));
+    QImage shot;
     bool red = false;
     bool blue = false;
-    int left = shot.width();
-    int right = -1;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb pixel = shot.pixel(x, y);
-            if ((pixel & 0xffffff) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            red |= isPure(pixel, 255, 0, 0);
-            blue |= isPure(pixel, 0, 0, 255);
-        }
-    }
+    int left = 0;
+    int right = 0;
     // Red and blue atoms around the axis at column 160, black elsewhere.
-    EXPECT_TRUE(red);
-    EXPECT_TRUE(blue);
+    EXPECT_TRUE(waitUntil([&] {
+        shot = session.grab(window);
+        red = blue = false;
+        left = shot.width();
+        right = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb pixel = shot.pixel(x, y);
+                if ((pixel & 0xffffff) == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                red |= isPure(pixel, 255, 0, 0);
+                blue |= isPure(pixel, 0, 0, 255);
+            }
+        }
+        return red && blue;
+    }));
+    ASSERT_EQ(shot.size(), QSize(319, 403));
     EXPECT_GE(left, 160 - 52);
     EXPECT_LE(right, 160 + 53);
 
@@ -76,9 +79,9 @@ TEST_F(ProgramTest, nextStartRestoresThePlacement)
     ASSERT_TRUE(session.startProgram());
     const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
     ASSERT_NE(window, 0u);
-    QThread::msleep(300);
-    EXPECT_EQ(session.position(window), QPoint(100, 200));
-    EXPECT_EQ(session.grab(window).size(), QSize(400, 450));
+    EXPECT_TRUE(waitUntil([&] {
+        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
+    })) << "at " << session.position(window).x() << "," << session.position(window).y();
     session.requestClose(window);
     EXPECT_EQ(session.waitForExit(10000), 0);
     EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
@@ -93,7 +96,15 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
     ASSERT_TRUE(session.startProgram());
     const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
     ASSERT_NE(window, 0u);
-    QThread::msleep(300);
+    // It reaches the loop and draws: some pixel of the window is lit.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xffffff) != 0)
+                    return true;
+        return false;
+    }));
     EXPECT_EQ(session.program().state(), QProcess::Running);
     session.requestClose(window);
     EXPECT_EQ(session.waitForExit(10000), 0);
@@ -101,7 +112,8 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
 
 TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
 {
-    ASSERT_TRUE(session.startProgram({ QStringLiteral("VRILLANE_TEST_RAISE=1") }));
+    // A build of the program whose event loop raises an error at once.
+    ASSERT_TRUE(session.startProgram({}, QStringLiteral(VRILLANE_FATAL_BINARY)));
     const unsigned long box = session.findWindow(QStringLiteral("Run-time error"));
     ASSERT_NE(box, 0u);
     session.key(box, QStringLiteral("Return"));

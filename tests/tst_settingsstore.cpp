@@ -1,15 +1,321 @@
 #include "helix/rud.h"
+#include "settings/inidocument.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
 #include "tests/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace {
+
+using Texts = std::vector<std::pair<SettingKeys::Id, std::string>>;
+using KeyTexts = std::map<QString, std::optional<QString>>;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::string show(const QByteArray &bytes)
+{
+    return bytes.toPercentEncoding(" []=;\"\\,@/").toStdString();
+}
+
+// Every key QSettings reads from INI bytes once it has read them whole, with
+// what value(key).toString() gives (nothing for an invalid value). Keys
+// QSettings would normalise on lookup ("/a", "a//b", "a/") are listed with
+// no text, as value() cannot reach them.
+KeyTexts readWithQSettings(const QByteArray &bytes)
+{
+    // A fresh name per reading: QSettings caches files by name.
+    static QTemporaryDir folder;
+    static int serial = 0;
+    const QString path = folder.filePath(QStringLiteral("copy-%1.ini").arg(++serial));
+    putFile(path, bytes);
+    KeyTexts result;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys) {
+            const bool reachable = !key.isEmpty() && !key.startsWith(u'/') && !key.endsWith(u'/')
+                    && !key.contains(QStringLiteral("//"));
+            const QVariant value = reachable ? settings.value(key) : QVariant();
+            result[key] = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+        }
+    }
+    QFile::remove(path);
+    return result;
+}
+
+KeyTexts readWithDocument(const QByteArray &bytes)
+{
+    const IniDocument document = IniDocument::parse(bytes);
+    KeyTexts result;
+    for (const auto &entry : document.values()) {
+        const QString &key = entry.first;
+        const bool reachable = !key.isEmpty() && !key.startsWith(u'/') && !key.endsWith(u'/')
+                && !key.contains(QStringLiteral("//"));
+        result[key] = reachable ? document.text(key) : std::nullopt;
+    }
+    return result;
+}
+
+std::string describe(const KeyTexts &keys)
+{
+    std::string text;
+    for (const auto &[key, value] : keys)
+        text += "  " + key.toStdString() + " = " + (value ? "[" + value->toStdString() + "]" : "(none)") + "\n";
+    return text;
+}
+
+Texts sampleOptions()
+{
+    return { { SettingKeys::Sleep, "2" },       { SettingKeys::Speed, "1.5" },      { SettingKeys::ColorA, "255" },
+             { SettingKeys::ColorB, "65280" },  { SettingKeys::Option, "1" },       { SettingKeys::Atom, "3" },
+             { SettingKeys::Angle, "15" },      { SettingKeys::ListIndex, "4" },    { SettingKeys::LineSpace, "7" },
+             { SettingKeys::Degrees, "10" },    { SettingKeys::DNAWidth, "50" },    { SettingKeys::NumberOfLines, "40" } };
+}
+
+Texts samplePlacement()
+{
+    return { { SettingKeys::X, "4710" },
+             { SettingKeys::Y, "2790" },
+             { SettingKeys::Width, "4890" },
+             { SettingKeys::Height, "6555" },
+             { SettingKeys::WindowState, "0" } };
+}
+
+QString pathOf(SettingKeys::Id id)
+{
+    const SettingKey &key = SettingKeys::key(id);
+    return QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name);
+}
+
+// The store in a folder of the test's own: XDG_CONFIG_HOME points at the
+// folder while the object lives, then back at the tests' common store.
+class OwnStore
+{
+public:
+    explicit OwnStore(const QString &folder = QString()) : m_folder(folder)
+    {
+        if (m_folder.isEmpty()) {
+            m_temporary = std::make_unique<QTemporaryDir>();
+            m_folder = m_temporary->path();
+        }
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder));
+    }
+    ~OwnStore() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(TestStore::folder())); }
+    OwnStore(const OwnStore &) = delete;
+    OwnStore &operator=(const OwnStore &) = delete;
+
+    QString folder() const { return m_folder; }
+    QString file() const { return m_folder + QStringLiteral("/RUD.conf"); }
+
+private:
+    QString m_folder;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+};
+
+// ---------------------------------------------------------------------------
+// Tests that run again in a child process: with a mount namespace of its
+// own (so the file systems a test mounts never show outside it), or as a
+// user the password database does not know.
+
+constexpr const char *ChildVariable = "VRILLANE_TEST_CHILD";
+constexpr const char *MountPointVariable = "VRILLANE_TEST_MOUNT_POINT";
+
+QString currentTestName()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
+}
+
+bool isChildRun()
+{
+    return qEnvironmentVariable(ChildVariable) == currentTestName();
+}
+
+// Runs the current test in a child started through wrapper (a command and
+// its arguments put before the test program). Records the child's outcome
+// as this test's, skipping when the wrapper itself could not start it.
+void runAsChild(const QStringList &wrapper, const QString &why, const QStringList &environment = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildVariable), currentTestName());
+    for (const QString &entry : environment)
+        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments = wrapper.mid(1)
+            + QStringList { QCoreApplication::applicationFilePath(),
+                            QStringLiteral("--gtest_filter=") + currentTestName(), QStringLiteral("--gtest_color=no") };
+    child.start(wrapper.first(), arguments);
+    if (!child.waitForStarted(10000))
+        GTEST_SKIP() << why.toStdString() << ": " << wrapper.first().toStdString() << " did not start";
+    if (!child.waitForFinished(90000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        FAIL() << "the child run did not end:\n" << child.readAll().toStdString();
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (output.contains(QStringLiteral("[  SKIPPED ] 1 test")))
+        GTEST_SKIP() << "skipped in the child run:\n" << output.toStdString();
+    if (output.contains(QStringLiteral("[  PASSED  ] 1 test")) && child.exitCode() == 0)
+        return;
+    if (!output.contains(QStringLiteral("[==========]")))
+        GTEST_SKIP() << why.toStdString() << ": " << output.toStdString();
+    FAIL() << "the child run failed:\n" << output.toStdString();
+}
+
+// Runs the rest of the test in a private mount namespace: false in the
+// parent, which has then run the test in a child; true in the child.
+bool inPrivateMountNamespace(const QString &mountPoint)
+{
+    if (isChildRun())
+        return true;
+    const QStringList wrapper = ::geteuid() == 0
+            ? QStringList { QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                            QStringLiteral("private") }
+            : QStringList { QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                            QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private") };
+    runAsChild(wrapper, QStringLiteral("no private mount namespace (unshare -m, or unshare -rm, is not permitted here)"),
+               { QString::fromLatin1(MountPointVariable) + u'=' + mountPoint });
+    return false;
+}
+
+std::string systemError()
+{
+    return std::strerror(errno);
+}
+
+// A small tmpfs on the folder the parent made, unmounted at the end.
+class TinyFileSystem
+{
+public:
+    explicit TinyFileSystem(const char *options = "size=64k")
+        : m_path(qEnvironmentVariable(MountPointVariable))
+    {
+        if (m_path.isEmpty() || ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options) != 0)
+            m_error = "mount -t tmpfs -o " + std::string(options) + ": " + systemError();
+    }
+    ~TinyFileSystem()
+    {
+        if (m_error.empty())
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    TinyFileSystem(const TinyFileSystem &) = delete;
+    TinyFileSystem &operator=(const TinyFileSystem &) = delete;
+
+    bool mounted() const { return m_error.empty(); }
+    const std::string &error() const { return m_error; }
+    QString path() const { return m_path; }
+
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    qint64 freePages() const
+    {
+        struct statvfs info {};
+        if (::statvfs(QFile::encodeName(m_path).constData(), &info) != 0)
+            return -1;
+        return qint64(info.f_bavail * info.f_frsize / 4096);
+    }
+
+    // Fills the file system with a file of its own until exactly pages
+    // pages of 4 KiB are left.
+    bool leaveFreePages(qint64 pages)
+    {
+        const QByteArray filler = QFile::encodeName(m_path + QStringLiteral("/filler"));
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        static const char block[4096] = {};
+        for (;;) {
+            const ssize_t written = ::write(fd, block, sizeof block);
+            if (written <= 0)
+                break;
+        }
+        struct stat info {};
+        const bool filled = errno == ENOSPC && ::fstat(fd, &info) == 0;
+        const qint64 used = (qint64(info.st_size) + 4095) / 4096;
+        const bool trimmed = filled && used >= pages && ::ftruncate(fd, off_t((used - pages) * 4096)) == 0;
+        ::close(fd);
+        return trimmed && freePages() == pages;
+    }
+
+private:
+    QString m_path;
+    std::string m_error;
+};
+
+// Sets or clears the immutable attribute, which even root cannot write
+// through; false where the file system or the user may not set it.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A store of exactly size bytes: a window position and a padded note of
+// another group, in the form QSettings writes.
+QByteArray storeOfSize(qsizetype size)
+{
+    const QByteArray head = "[Extra]\nNote=";
+    const QByteArray tail = "\n\n[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=4710\nY=2790\n";
+    return head + QByteArray(size - head.size() - tail.size(), 'n') + tail;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// ---------------------------------------------------------------------------
 
 class SettingsStoreTest : public ::testing::Test
 {
@@ -18,31 +324,31 @@ protected:
     void TearDown() override { TestStore::clear(); }
 };
 
+// A key never written reads as absent.
 TEST_F(SettingsStoreTest, absentKeyReadsAsNothing)
 {
     EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), std::nullopt);
+    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), std::nullopt);
 }
 
-TEST_F(SettingsStoreTest, writeIsOnDiskWhenItReturns)
+// When a save returns, its file holds every key, in both sections.
+TEST_F(SettingsStoreTest, batchIsOnDiskWhenItReturns)
 {
-    SettingsStore::write(SettingKeys::key(SettingKeys::Speed), "1.5");
-    SettingsStore::write(SettingKeys::key(SettingKeys::X), "-795");
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
     EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+    EXPECT_EQ(SettingsStore::location(), QFile::encodeName(TestStore::folder() + QStringLiteral("/RUD.conf")).toStdString());
 
-    // The file itself, in the tests' own folder, already holds both sections.
-    QString contents;
-    QDirIterator files(TestStore::folder(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        contents += QString::fromUtf8(file.readAll());
-    }
-    EXPECT_TRUE(contents.contains(QStringLiteral("[Options]")));
-    EXPECT_TRUE(contents.contains(QStringLiteral("Speed=1.5")));
-    EXPECT_TRUE(contents.contains(QStringLiteral("[Position]")));
-    EXPECT_TRUE(contents.contains(QStringLiteral("X=-795")));
+    const QString contents = QString::fromUtf8(fileBytes(TestStore::folder() + QStringLiteral("/RUD.conf")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("[Options]\n")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("\nSpeed=1.5\n")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("[Position]\n")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("\nX=4710\n")));
+    for (const auto &[id, text] : sampleOptions())
+        EXPECT_EQ(TestStore::read("Options", SettingKeys::key(id).name), QString::fromStdString(text)) << id;
 }
 
+// Start-up reads what QSettings stored and falls back on the values it cannot use.
 TEST_F(SettingsStoreTest, startUpReadsTheStoredOptionsAndSurvivesBadOnes)
 {
     TestStore::write("Options", "NumberOfLines", QStringLiteral("20"));
@@ -56,5 +362,610 @@ TEST_F(SettingsStoreTest, startUpReadsTheStoredOptionsAndSurvivesBadOnes)
     EXPECT_EQ(window->Fart(), 1);
     delete window;
 }
+
+// One save replaces the file once, whatever the number of keys.
+TEST_F(SettingsStoreTest, oneSaveIsOneRename)
+{
+    OwnStore store;
+    ASSERT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(store.folder()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE),
+              0);
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+
+    int renames = 0;
+    int closes = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t size; (size = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len && QByteArray(event->name) == "RUD.conf" && (event->mask & IN_MOVED_TO))
+                ++renames;
+            if (event->mask & IN_CLOSE_WRITE)
+                ++closes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watcher);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(closes, 1);
+}
+
+// Saving what is already stored writes nothing at all.
+TEST_F(SettingsStoreTest, unchangedSaveLeavesTheFileAlone)
+{
+    OwnStore store;
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.file()).constData(), &before), 0);
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.file()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// QSettings, which caches a file by size and time to the millisecond,
+// still sees a change of the same size made at once.
+TEST_F(SettingsStoreTest, sameSizeChangeIsSeenByQSettings)
+{
+    for (int round = 0; round < 20; ++round) {
+        const char digit = char('0' + round % 10);
+        TestStore::write("Options", "Speed", QString(QLatin1Char(digit)));
+        const char next = char('0' + (round + 1) % 10);
+        ASSERT_EQ(SettingsStore::write({ { SettingKeys::Speed, std::string(1, next) } }), std::nullopt);
+        ASSERT_EQ(TestStore::read("Options", "Speed"), QString(QLatin1Char(next))) << "round " << round;
+    }
+}
+
+// A missing configuration folder is made with its parents.
+TEST_F(SettingsStoreTest, missingFolderIsMade)
+{
+    QTemporaryDir base;
+    OwnStore store(base.filePath(QStringLiteral("one/two")));
+    ASSERT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Width)), "4890");
+}
+
+// A folder in the file's place stays as it was, and the user is told.
+TEST_F(SettingsStoreTest, folderInTheFilesPlaceIsReported)
+{
+    OwnStore store;
+    ASSERT_TRUE(QDir().mkpath(store.file()));
+    putFile(store.file() + QStringLiteral("/inside"), "kept");
+    const std::optional<std::string> message = SettingsStore::write(sampleOptions());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                      + ": a folder is in the file's place");
+    EXPECT_EQ(SettingsStore::write(samplePlacement()).value_or(std::string()).find("its window position to "), 10u);
+    EXPECT_EQ(fileBytes(store.file() + QStringLiteral("/inside")), "kept");
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+// Other groups, keys QSettings would not normalise and the general section survive a save.
+TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
+{
+    OwnStore store;
+    const QByteArray before = "[General]\nversion=3\n\n[Extra]\nlist=a, b, \"c,d\"\nnested\\deep=@ByteArray(\\x1)\n"
+                              "spaced=\" x \"\n\n[Options]\nSpeed=9\nUnknown=keep me\n";
+    putFile(store.file(), before);
+    const KeyTexts old = readWithQSettings(before);
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    const KeyTexts now = readWithQSettings(fileBytes(store.file()));
+    for (const auto &[key, text] : old) {
+        if (key != QStringLiteral("Options/Speed"))
+            EXPECT_EQ(now.at(key), text) << key.toStdString();
+    }
+    EXPECT_EQ(now.at(QStringLiteral("Options/Speed")), QStringLiteral("1.5"));
+    EXPECT_EQ(now.size(), old.size() + sampleOptions().size() - 1);
+}
+
+// Closing with a 20 MB store (reading it, then saving the position) takes well under a second.
+TEST_F(SettingsStoreTest, largeStoreIsReadAndSavedQuickly)
+{
+    OwnStore store;
+    QByteArray big = "[Extra]\n";
+    big.reserve(21 * 1024 * 1024);
+    for (int i = 0; big.size() < 20 * 1024 * 1024; ++i)
+        big += "key" + QByteArray::number(i) + "=some stored text of a key the program does not know, " +
+               QByteArray::number(i * 7919) + "\n";
+    big += "\n[Position]\nX=1\n";
+    putFile(store.file(), big);
+
+    QElapsedTimer timer;
+    timer.start();
+    const SettingLookup lookup = SettingsStore::lookup();
+    EXPECT_EQ(lookup(SettingKeys::key(SettingKeys::X)), "1");
+    const qint64 readMs = timer.restart();
+    EXPECT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
+    const qint64 writeMs = timer.elapsed();
+    std::printf("20 MB store: lookup %lld ms, save %lld ms\n", qint64(readMs), qint64(writeMs));
+    // Generous for sanitizer builds and slow machines; a key-by-key save takes tens of seconds.
+    EXPECT_LT(readMs + writeMs, 5000);
+
+    const QByteArray after = fileBytes(store.file());
+    EXPECT_GT(after.size(), big.size() - 20);
+    EXPECT_EQ(IniDocument::parse(after).values().size(), IniDocument::parse(big).values().size() + 4);
+}
+
+// ---------------------------------------------------------------------------
+// Permissions
+
+struct PermissionCase
+{
+    const char *name;
+    QFile::Permissions permissions;
+};
+
+class KeptPermissions : public ::testing::TestWithParam<PermissionCase>
+{
+};
+
+// The file keeps the permissions it had.
+TEST_P(KeptPermissions, saveKeepsTheFilesPermissions)
+{
+    OwnStore store;
+    putFile(store.file(), "[Position]\nX=1\n");
+    ASSERT_TRUE(QFile::setPermissions(store.file(), GetParam().permissions));
+    ASSERT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
+    EXPECT_EQ(QFileInfo(store.file()).permissions(), GetParam().permissions);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "4710");
+}
+
+constexpr QFile::Permissions ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, KeptPermissions,
+        ::testing::Values(PermissionCase { "private0600", ownerReadWrite },
+                          PermissionCase { "groupRead0640", ownerReadWrite | QFile::ReadGroup },
+                          PermissionCase { "everyoneRead0644", ownerReadWrite | QFile::ReadGroup | QFile::ReadOther },
+                          PermissionCase { "groupWrite0664",
+                                           ownerReadWrite | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther }),
+        [](const ::testing::TestParamInfo<PermissionCase> &info) { return std::string(info.param.name); });
+
+struct UmaskCase
+{
+    const char *name;
+    mode_t umask;
+    mode_t expected;
+};
+
+class NewFilePermissions : public ::testing::TestWithParam<UmaskCase>
+{
+};
+
+// A new file gets what the umask leaves of 0666.
+TEST_P(NewFilePermissions, newFileFollowsTheUmask)
+{
+    OwnStore store;
+    const mode_t saved = ::umask(GetParam().umask);
+    const std::optional<std::string> message = SettingsStore::write(samplePlacement());
+    ::umask(saved);
+    ASSERT_EQ(message, std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.file()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, NewFilePermissions,
+                         ::testing::Values(UmaskCase { "usual022", 022, 0644 }, UmaskCase { "private077", 077, 0600 },
+                                           UmaskCase { "group002", 002, 0664 }),
+                         [](const ::testing::TestParamInfo<UmaskCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Where the store is
+
+class StoreLocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = qgetenv("HOME");
+        m_hadHome = qEnvironmentVariableIsSet("HOME");
+    }
+    void TearDown() override
+    {
+        if (m_hadHome)
+            qputenv("HOME", m_home);
+        else
+            qunsetenv("HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(TestStore::folder()));
+    }
+
+private:
+    QByteArray m_home;
+    bool m_hadHome = false;
+};
+
+// $XDG_CONFIG_HOME names the folder.
+TEST_F(StoreLocation, configHomeNamesTheFolder)
+{
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    EXPECT_EQ(SettingsStore::location(), "/somewhere/config/RUD.conf");
+}
+
+// A relative $XDG_CONFIG_HOME does not count; ~/.config is used.
+TEST_F(StoreLocation, relativeConfigHomeIsIgnored)
+{
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    qputenv("HOME", "/home/someone");
+    EXPECT_EQ(SettingsStore::location(), "/home/someone/.config/RUD.conf");
+}
+
+// Without $XDG_CONFIG_HOME the folder is $HOME/.config.
+TEST_F(StoreLocation, homeWithoutConfigHome)
+{
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", "/home/someone/");
+    EXPECT_EQ(SettingsStore::location(), "/home/someone/.config/RUD.conf");
+}
+
+// Without either, the password database's home folder is used, not the root.
+TEST_F(StoreLocation, passwordDatabaseWithoutEitherVariable)
+{
+    const passwd *entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || !*entry->pw_dir)
+        GTEST_SKIP() << "this user has no home folder in the password database";
+    const std::string home = QDir::cleanPath(QFile::decodeName(entry->pw_dir)).toStdString();
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    EXPECT_EQ(SettingsStore::location(), (home == "/" ? "" : home) + "/.config/RUD.conf");
+}
+
+// With no home anywhere nothing is written, least of all at the root, and the user is told.
+TEST_F(StoreLocation, noHomeAnywhereWritesNothing)
+{
+    constexpr uid_t stranger = 54321;
+    if (!isChildRun()) {
+        if (::getpwuid(stranger))
+            GTEST_SKIP() << "user " << stranger << " is in the password database here";
+        const QString id = QString::number(stranger);
+        const QStringList wrapper = ::geteuid() == 0
+                ? QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                QStringLiteral("--clear-groups") }
+                : QStringList { QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-user=") + id,
+                                QStringLiteral("--map-group=") + id };
+        runAsChild(wrapper, QStringLiteral("cannot run as a user unknown to the password database"));
+        return;
+    }
+    ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    EXPECT_EQ(SettingsStore::location(), std::nullopt);
+    const std::optional<std::string> message = SettingsStore::write(sampleOptions());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("Vrillane could not save its options: no folder is known", 0), 0u) << *message;
+    EXPECT_EQ(message->find("/.config"), std::string::npos) << *message;
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/.config/RUD.conf")));
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Real file-system faults, in a private mount namespace. After each, the
+// old file is byte for byte what it was, nothing else is left beside it,
+// and the user is told why.
+
+class StoreFaultTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_mountPoint.isValid()); }
+    QString mountPoint() const { return m_mountPoint.path(); }
+
+private:
+    QTemporaryDir m_mountPoint;
+};
+
+struct FullDiskCase
+{
+    const char *name;
+    qsizetype storeSize;
+    qint64 freePages;
+};
+
+class FullDisk : public StoreFaultTest, public ::testing::WithParamInterface<FullDiskCase>
+{
+};
+
+// A save onto a nearly full disk either fits whole or leaves the old file untouched.
+TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
+{
+    if (!inPrivateMountNamespace(mountPoint()))
+        return;
+    TinyFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error();
+    OwnStore store(disk.path());
+    const QByteArray before = storeOfSize(GetParam().storeSize);
+    putFile(store.file(), before);
+    ASSERT_TRUE(disk.leaveFreePages(GetParam().freePages)) << "free pages: " << disk.freePages();
+
+    IniDocument expected = IniDocument::parse(before);
+    for (const auto &[id, text] : sampleOptions())
+        expected.setText(pathOf(id), QString::fromStdString(text));
+    const QByteArray wanted = expected.toBytes();
+    const bool fits = (wanted.size() + 4095) / 4096 <= GetParam().freePages;
+
+    const std::optional<std::string> message = SettingsStore::write(sampleOptions());
+    if (fits) {
+        EXPECT_EQ(message, std::nullopt);
+        EXPECT_EQ(fileBytes(store.file()), wanted);
+    } else {
+        ASSERT_TRUE(message);
+        EXPECT_EQ(*message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                          + ": No space left on device");
+        EXPECT_EQ(fileBytes(store.file()), before) << show(fileBytes(store.file()));
+    }
+    EXPECT_EQ(entriesOf(store.folder()), (QStringList { QStringLiteral("RUD.conf"), QStringLiteral("filler") }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, FullDisk,
+        ::testing::Values(FullDiskCase { "store98Free0", 98, 0 }, FullDiskCase { "store98Free1", 98, 1 },
+                          FullDiskCase { "store11806Free0", 11806, 0 }, FullDiskCase { "store11806Free1", 11806, 1 },
+                          FullDiskCase { "store11806Free2", 11806, 2 }, FullDiskCase { "store11806Free3", 11806, 3 },
+                          FullDiskCase { "store11806Free4", 11806, 4 }),
+        [](const ::testing::TestParamInfo<FullDiskCase> &info) { return std::string(info.param.name); });
+
+// A file system mounted read-only is not written, and the reason is given.
+TEST_F(StoreFaultTest, readOnlyFileSystem)
+{
+    if (!inPrivateMountNamespace(mountPoint()))
+        return;
+    TinyFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error();
+    OwnStore store(disk.path());
+    const QByteArray before = storeOfSize(98);
+    putFile(store.file(), before);
+    ASSERT_TRUE(disk.makeReadOnly()) << systemError();
+
+    EXPECT_EQ(SettingsStore::write(samplePlacement()),
+              "Vrillane could not save its window position to " + QFile::encodeName(store.file()).toStdString()
+                      + ": Read-only file system");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "4710");
+}
+
+// The configuration folder cannot be made on a read-only file system.
+TEST_F(StoreFaultTest, folderCannotBeMade)
+{
+    if (!inPrivateMountNamespace(mountPoint()))
+        return;
+    TinyFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error();
+    ASSERT_TRUE(disk.makeReadOnly()) << systemError();
+    OwnStore store(disk.path() + QStringLiteral("/config"));
+    const std::optional<std::string> message = SettingsStore::write(sampleOptions());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                      + ": Read-only file system");
+    EXPECT_TRUE(entriesOf(disk.path()).isEmpty());
+}
+
+// A read-only file (bound read-only over itself) in a writable folder is not replaced.
+TEST_F(StoreFaultTest, readOnlyFile)
+{
+    if (!inPrivateMountNamespace(mountPoint()))
+        return;
+    TinyFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error();
+    OwnStore store(disk.path());
+    const QByteArray before = storeOfSize(11806);
+    putFile(store.file(), before);
+    const QByteArray file = QFile::encodeName(store.file());
+    ASSERT_EQ(::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr), 0) << systemError();
+    ASSERT_EQ(::mount(nullptr, file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << systemError();
+
+    EXPECT_EQ(SettingsStore::write(sampleOptions()),
+              "Vrillane could not save its options to " + file.toStdString() + ": Read-only file system");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+    ::umount2(file.constData(), MNT_DETACH);
+}
+
+struct ImmutableCase
+{
+    const char *name;
+    bool folder; // the folder is immutable, else the file
+};
+
+class ImmutableStore : public StoreFaultTest, public ::testing::WithParamInterface<ImmutableCase>
+{
+};
+
+// An immutable file, or a file in an immutable folder, is left as it was.
+TEST_P(ImmutableStore, isLeftAsItWas)
+{
+    if (!inPrivateMountNamespace(mountPoint()))
+        return;
+    TinyFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error();
+    OwnStore store(disk.path() + QStringLiteral("/config"));
+    ASSERT_TRUE(QDir().mkpath(store.folder()));
+    const QByteArray before = storeOfSize(98);
+    putFile(store.file(), before);
+    const QString target = GetParam().folder ? store.folder() : store.file();
+    if (!setImmutable(target, true))
+        GTEST_SKIP() << "cannot make " << target.toStdString() << " immutable here: " << systemError();
+
+    const std::optional<std::string> message = SettingsStore::write(sampleOptions());
+    setImmutable(target, false);
+    EXPECT_EQ(message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                               + ": Operation not permitted");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ImmutableStore,
+                         ::testing::Values(ImmutableCase { "file", false }, ImmutableCase { "folder", true }),
+                         [](const ::testing::TestParamInfo<ImmutableCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// The INI form: the store reads files as QSettings does, and what it writes
+// QSettings reads back.
+
+struct IniCase
+{
+    const char *name;
+    const char *bytes;
+    qsizetype size = -1; // for bytes with NULs
+};
+
+QByteArray bytesOf(const IniCase &c)
+{
+    return c.size < 0 ? QByteArray(c.bytes) : QByteArray(c.bytes, c.size);
+}
+
+const IniCase iniCases[] = {
+    { "plain", "[Options]\nSpeed=1.5\nAtom=3\n\n[Position]\nX=4710\n" },
+    { "crlfLineEnds", "[Options]\r\nSpeed=2\r\nAtom=4\r\n" },
+    { "commentsAndBlankLines", "; comment\n\n[Options]\n;Speed=9\n  Speed = 3  \n\n\nAtom=1;trailing comment\n" },
+    { "generalSection", "top=1\n[General]\nmore=2\n[%General]\nkey=3\n" },
+    { "keyInGeneralSpelledWithBackslash", "Options\\Speed=7\n[Options]\nAtom=2\n" },
+    { "nestedSectionWinsOverItsParent", "[Options]\nSub\\Key=1\n[Options\\Sub]\nKey=2\n" },
+    { "duplicateSectionsAndKeys", "[Options]\nSpeed=1\n[Position]\nX=1\n[Options]\nSpeed=2\nSpeed=3\n" },
+    { "quotedValues", "[Options]\nOption=\"a, b\"\nSpeed=\"  padded  \"\nAtom=\"semi;colon\"\n" },
+    { "lists", "[Options]\nOption=a, b ,c\nSpeed=1,5\nAtom=, \n" },
+    { "escapes", "[Options]\nOption=tab\\there\\nnew \\x41\\101 \\\"q\\\" \\\\ \\? \\z\n" },
+    { "lineContinuation", "[Options]\nOption=first\\\n  second\nSpeed=2\n" },
+    { "quotesSpanLines", "[Options]\nOption=\"one\ntwo\"\nSpeed=4\n" },
+    { "percentEscapedKeys", "[Opt%69ons]\nSp%65ed=5\n%U0041tom=6\nbad%zz=7\nend%=8\n" },
+    { "atForms",
+      "[Options]\nA=@ByteArray(bytes)\nB=@@at\nC=@Invalid()\nD=@Rect(1 2 3 4)\nE=@String(s)\nF=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)\nG=@other\nH=@x, @@y\nI=@@x, y\n" },
+    { "utf8AndBadBytes", "[Options]\nOption=\xc3\xa9\xe2\x82\xac \xff\xfe end\nk\xc3\xa9y=1\n" },
+    { "byteOrderMark", "\xef\xbb\xbfSpeed=1\n[Options]\nSpeed=2\n" },
+    { "byteOrderMarkBeforeHeader", "\xef\xbb\xbf[Options]\nSpeed=2\n" },
+    { "headerWithoutClosingBracket", "[Options\nSpeed=3\n[Position]  trailing\nX=1\n" },
+    { "unterminatedQuote", "[Options]\nOption=\"never closed\nSpeed=5\n" },
+    { "trailingBackslash", "[Options]\nOption=ends\\" },
+    { "noFinalNewLine", "[Options]\nSpeed=6" },
+    { "keysWithoutValues", "[Options]\nSpeed\n=orphan\nAtom=\n" },
+    { "nulBytes", "[Options]\nOption=a\0b\nSpeed=1\n", 29 },
+    { "emptyFile", "" },
+    { "garbage", "\x01\x02[\x03]=\x04\n\\\\\\\n;;\"\"==\n" },
+};
+
+std::string nameOf(const ::testing::TestParamInfo<IniCase> &info)
+{
+    return info.param.name;
+}
+
+class IniForm : public ::testing::TestWithParam<IniCase>
+{
+};
+
+// Every key reads as QSettings reads it.
+TEST_P(IniForm, readsAsQSettingsDoes)
+{
+    const QByteArray bytes = bytesOf(GetParam());
+    const KeyTexts expected = readWithQSettings(bytes);
+    const KeyTexts actual = readWithDocument(bytes);
+    EXPECT_EQ(actual, expected) << "QSettings:\n" << describe(expected) << "store:\n" << describe(actual);
+}
+
+// A save onto the file keeps every other key as QSettings read it, and QSettings reads the saved texts.
+TEST_P(IniForm, saveKeepsEveryOtherKey)
+{
+    OwnStore store;
+    const QByteArray before = bytesOf(GetParam());
+    putFile(store.file(), before);
+    const KeyTexts old = readWithQSettings(before);
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+
+    const QByteArray after = fileBytes(store.file());
+    KeyTexts expected = old;
+    for (const auto &[id, text] : sampleOptions())
+        expected[pathOf(id)] = QString::fromStdString(text);
+    EXPECT_EQ(readWithQSettings(after), expected) << show(after);
+    for (const auto &[id, text] : sampleOptions())
+        EXPECT_EQ(SettingsStore::read(SettingKeys::key(id)), text) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, IniForm, ::testing::ValuesIn(iniCases), nameOf);
+
+// Seeded random files of the INI form's special characters read as QSettings reads them.
+TEST(IniFormRandom, readsAsQSettingsDoes)
+{
+    static const char *const pieces[] = { "[", "]", "=", ";", "\"", "\\", "\n", "\r", " ", "\t", ",", "%", "U", "@",
+                                          "a", "B", "x", "0", "7", "9", "F", "/", "\xc3", "\xa9", "\xff", "general",
+                                          "Options", "Speed", "@ByteArray(", "@String(", ")", "@Invalid()", "@@",
+                                          "\\x", "\\0", "%2", "%U00", "\0" };
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        const int count = std::uniform_int_distribution<int>(0, 60)(random);
+        for (int i = 0; i < count; ++i) {
+            const char *piece = pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+            bytes += *piece ? QByteArray(piece) : QByteArray(1, '\0');
+        }
+        const KeyTexts expected = readWithQSettings(bytes);
+        const KeyTexts actual = readWithDocument(bytes);
+        ASSERT_EQ(actual, expected) << "round " << round << ": " << show(bytes) << "\nQSettings:\n"
+                                    << describe(expected) << "store:\n" << describe(actual);
+        // What the store would write back for these keys reads back the same.
+        const IniDocument document = IniDocument::parse(bytes);
+        ASSERT_EQ(IniDocument::parse(document.toBytes()), document) << "round " << round << ": " << show(bytes);
+        ASSERT_EQ(readWithQSettings(document.toBytes()), expected) << "round " << round << ": " << show(bytes);
+    }
+}
+
+// For a file in QSettings' own form, a save writes the very bytes QSettings would.
+TEST(IniFormBytes, saveWritesWhatQSettingsWould)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("qsettings.ini"));
+    const QByteArray before = "[Extra]\nlist=a, b\nsub\\key=\"x, y\"\n\n[Options]\nSpeed=2\n";
+    putFile(path, before);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (const auto &[id, text] : sampleOptions())
+            settings.setValue(pathOf(id), QString::fromStdString(text));
+    }
+    IniDocument document = IniDocument::parse(before);
+    for (const auto &[id, text] : sampleOptions())
+        document.setText(pathOf(id), QString::fromStdString(text));
+    EXPECT_EQ(document.toBytes(), fileBytes(path));
+}
+
+struct TextCase
+{
+    const char *name;
+    std::string text;
+};
+
+class StoredText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+// A text of any form reads back unchanged, through the store and through QSettings.
+TEST_P(StoredText, readsBackUnchanged)
+{
+    OwnStore store;
+    const std::string &text = GetParam().text;
+    ASSERT_EQ(SettingsStore::write({ { SettingKeys::Option, text }, { SettingKeys::Speed, "1" } }), std::nullopt);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Option)), text);
+    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::Option)), text);
+    EXPECT_EQ(readWithQSettings(fileBytes(store.file())).at(QStringLiteral("Options/Option")),
+              QString::fromStdString(text));
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, StoredText,
+        ::testing::Values(TextCase { "number", "1" }, TextCase { "empty", "" }, TextCase { "atSign", "@Invalid()" },
+                          TextCase { "atAt", "@@x" }, TextCase { "comma", "1,5" }, TextCase { "semicolon", "a;b" },
+                          TextCase { "equals", "a=b" }, TextCase { "leadingSpace", "  x" },
+                          TextCase { "trailingSpace", "x  " }, TextCase { "quotes", "say \"hi\"" },
+                          TextCase { "backslashes", "C:\\path\\" }, TextCase { "controls", "t\tn\nr\r\x01\x7f" },
+                          TextCase { "nul", std::string("a\0b", 3) }, TextCase { "hexAfterNul", std::string("\0" "7f", 3) },
+                          TextCase { "unicode", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" },
+                          TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(100000, 'z') }),
+        [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(StoredSettings, firstRunReadsEveryDefault)
 TEST(StoredSettings, writtenOptionsReadBackUnchanged)
 {
     HelixModel model;
-    model.storeFields(HelixOptions());
+    model.storeFields(StoredSettings::defaultOptions());
     model.allocateLines();
     model.setSov(17);
     model.setFart(0.30000000000000004);
@@ -105,7 +105,7 @@ TEST(StoredSettings, writtenOptionsReadBackUnchanged)
     model.setNumberOfLines(300);
 
     FakeStore store;
-    const auto texts = StoredSettings::optionTexts(model, "1");
+    const auto texts = StoredSettings::optionTexts(model.options(), "1");
     const char *order[] = { "Sleep", "Speed", "ColorA", "ColorB", "Option", "Atom",
                             "Angle", "ListIndex", "LineSpace", "Degrees", "DNAWidth", "NumberOfLines" };
     ASSERT_EQ(texts.size(), 12u);
@@ -135,7 +135,7 @@ TEST(StoredSettings, angleOfFiveDegreesReadsBackAsTiltFive)
     HelixModel model;
     model.setAngle(5.0 / 3);
     FakeStore store;
-    for (const auto &[id, text] : StoredSettings::optionTexts(model, "0"))
+    for (const auto &[id, text] : StoredSettings::optionTexts(model.options(), "0"))
         store.values[std::string("Options/") + SettingKeys::key(id).name] = text;
     EXPECT_EQ(StoredSettings::readOptions(store.lookup(), CenterX).Tilt, 5);
 }
@@ -185,7 +185,7 @@ TEST_P(BadStoredTextTest, fallsBackToTheKeysDefault)
     store.values[std::string("Options/") + GetParam().key] = GetParam().text;
     const HelixOptions o = StoredSettings::readOptions(store.lookup(), CenterX);
 
-    HelixOptions expected;
+    HelixOptions expected = StoredSettings::defaultOptions();
     expected.Sov = 5;
     expected.Atom = 7;
     if (std::string(GetParam().key) == "Sleep")

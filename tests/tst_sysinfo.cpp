@@ -6,13 +6,26 @@
 #include "about/sysinfo.h"
 #include "tests/tempfolder.h"
 
+#ifdef _WIN32
+#include "platform/win32launcher.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,5 +252,106 @@ TEST(StartSystemInformationWithPathRegistry, startsToolFoundOnSearchPath)
     ASSERT_EQ(launcher.starts.size(), 1u);
     EXPECT_EQ(launcher.starts[0].first, tool.string());
 }
+
+#ifdef _WIN32
+// On Windows the registry's command line starts as Windows reads it, through
+// the real launcher: the program it names gets the rest as its arguments.
+// "{cmd}" is the system's command interpreter, "{R}" a record file.
+struct WindowsCommandCase
+{
+    const char *name;
+    std::string commandLine;
+    bool started;
+    std::string recorded; // the record file's first line; empty for no file
+};
+
+void PrintTo(const WindowsCommandCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::vector<WindowsCommandCase> windowsCommandCases = {
+    { "ProgramWithArguments", "{cmd} /c echo started>\"{R}\"", true, "started" },
+    { "QuotedProgram", "\"{cmd}\" /c echo quoted>\"{R}\"", true, "quoted" },
+    { "MissingProgram", "C:\\vrillane-no-such-folder\\info.exe /c echo started>\"{R}\"", false, "" },
+};
+
+class StartSystemInformationOnWindows : public testing::TestWithParam<WindowsCommandCase>
+{
+protected:
+    std::string expand(std::string text) const
+    {
+        char system[MAX_PATH] = {};
+        const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+        const std::pair<std::string, std::string> names[] = {
+            { "{cmd}", std::string(system, length) + "\\cmd.exe" },
+            { "{R}", record() },
+        };
+        for (const auto &[name, value] : names) {
+            for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        }
+        return text;
+    }
+
+    std::string record() const { return temp.inside("record.txt").string(); }
+
+    // The record's first line once it is complete, or what there is at the deadline.
+    std::string waitForRecord(std::chrono::milliseconds deadline) const
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            std::ifstream file(record(), std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            const std::string content = text.str();
+            const auto newline = content.find_first_of("\r\n");
+            if (newline != std::string::npos)
+                return content.substr(0, newline);
+            if (std::chrono::steady_clock::now() >= end)
+                return content;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Lets the started program close the record before the folder goes.
+    void TearDown() override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::error_code error;
+        while (std::filesystem::exists(record(), error) && !std::filesystem::remove(record(), error)
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    TempFolder temp;
+};
+
+TEST_P(StartSystemInformationOnWindows, startsTheCommandLineAsWindowsDoes)
+{
+    const WindowsCommandCase &c = GetParam();
+    MemoryRegistry registry;
+    registry.setValue(Registry::LocalMachine, CommandKey, CommandValue, Registry::TypeString,
+                      expand(c.commandLine) + '\0');
+    Win32Launcher launcher;
+    ListedFiles files;
+    ASSERT_EQ(startSystemInformation(registry, launcher, files), c.started);
+    // A start that must not happen: the launch has returned; the record stays absent.
+    const auto deadline = c.started ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(300);
+    EXPECT_EQ(waitForRecord(deadline), c.recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        CommandLines, StartSystemInformationOnWindows, testing::ValuesIn(windowsCommandCases),
+        [](const testing::TestParamInfo<WindowsCommandCase> &info) { return std::string(info.param.name); });
+
+// Texts the system would read differently from what is stored start nothing.
+TEST(Win32LauncherStart, refusesEmptyAndCutShortCommandLines)
+{
+    Win32Launcher launcher;
+    EXPECT_FALSE(launcher.start("", Launcher::ShowNormal));
+    EXPECT_FALSE(launcher.start("C:\\vrillane-no-such-folder\\info.exe\0 /x"s, Launcher::ShowNormal));
+}
+#endif
 
 } // namespace

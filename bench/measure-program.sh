@@ -1,0 +1,253 @@
+#!/bin/sh
+# Measures the real program as a user feels it: frames shown per second, the
+# program's CPU, the X server's CPU and the bytes sent to the display per
+# frame, in a private Xvfb (with openbox as window manager).
+#
+# How to run (from any folder, after building the program and bench/xframecount):
+#   cmake -S . -B /tmp/build-measure && cmake --build /tmp/build-measure -j8
+#   sh bench/measure-program.sh --build /tmp/build-measure            # 319x403
+#   sh bench/measure-program.sh --build /tmp/build-measure --size 2560x1440
+#   sh bench/measure-program.sh --build /tmp/build-measure --about    # + About box
+#   sh bench/measure-program.sh --build /tmp/build-measure --all      # all three
+# Options: --size WxH (client pixels; default the program's own 319x403),
+#   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
+#   (measuring interval, default 5), --warmup S (default 1), --about, --all,
+#   --no-wm (no openbox), --program PATH (another build of the program; the
+#   counter still comes from --build).
+#
+# How to read: a refresh line, then one line per measured window, e.g.
+#   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
+#   program size=319x403 sleep=0 fps=980.8 cpu=61.0% xserver_cpu=43.7% kb_per_frame=502.2 ...
+#   about size=384x327 sleep=0 fps=919.2 cpu=69.3% xserver_cpu=26.3% kb_per_frame=324.3 upload=369x225+8+8 ...
+# size         the window's client area (the About picture is the upload rectangle)
+# fps          pictures that reached the window per second: the program's
+#              PutImage/ShmPutImage requests seen through RECORD, the uploads
+#              of one flush counted as one frame
+# cpu          utime+stime of the program over the interval, % of one core
+# xserver_cpu  the same for Xvfb (includes the small cost of recording)
+# kb_per_frame pixels the server copied per frame, KiB (ShmPutImage w*h*4,
+#              or the PutImage request length)
+# upload       the last uploaded rectangle, WxH+X+Y in the window
+# uploads_per_frame, other_window_uploads (uploads to the program's other
+#              windows meanwhile), damage_fps (DAMAGE cross-check; can read
+#              low under load), counter_cpu (the measuring helper's own CPU)
+# The settings live in a fresh temporary folder, never the user's.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/../build"
+program=""
+size=""
+sleep_ms=""
+seconds=5
+warmup=1
+about=0
+all=0
+use_wm=1
+
+die() {
+    echo "measure-program: $*" >&2
+    exit 1
+}
+
+# Dies with the end of a log, as the temporary folder goes with the script.
+die_log() {
+    log=$1
+    shift
+    tail -n 20 "$log" >&2 2>/dev/null || true
+    die "$@"
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) [ $# -ge 2 ] || die "--build needs a folder"; build=$2; shift 2 ;;
+        --program) [ $# -ge 2 ] || die "--program needs a path"; program=$2; shift 2 ;;
+        --size) [ $# -ge 2 ] || die "--size needs WxH"; size=$2; shift 2 ;;
+        --sleep) [ $# -ge 2 ] || die "--sleep needs a number"; sleep_ms=$2; shift 2 ;;
+        --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
+        --warmup) [ $# -ge 2 ] || die "--warmup needs a number"; warmup=$2; shift 2 ;;
+        --about) about=1; shift ;;
+        --all) all=1; shift ;;
+        --no-wm) use_wm=0; shift ;;
+        -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+        *) die "unknown option $1 (try --help)" ;;
+    esac
+done
+
+case "$size" in
+    ""|[0-9]*x[0-9]*) ;;
+    *) die "--size wants WIDTHxHEIGHT in pixels, e.g. 2560x1440" ;;
+esac
+case "$sleep_ms" in
+    ""|*[!0-9]*) [ -z "$sleep_ms" ] || die "--sleep wants a whole number of milliseconds" ;;
+esac
+
+[ -n "$program" ] || program="$build/app/vrillane"
+counter="$build/bench/xframecount"
+[ -x "$program" ] || die "no program at $program (build it, or give --build DIR)"
+[ -x "$counter" ] || die "no $counter (needs libxtst-dev and libxdamage-dev at configure time)"
+need() {
+    command -v "$1" >/dev/null 2>&1 || die "$1 is missing (Debian package $2)"
+}
+need Xvfb xvfb
+need xdotool xdotool
+need xwininfo x11-utils
+need xprop x11-utils
+need xrandr x11-xserver-utils
+[ "$use_wm" -eq 0 ] || need openbox openbox
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+program_pid=""
+
+stop() {
+    # Only the processes this script started, by their ids.
+    for pid in $program_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $program_pid $wm_pid $xvfb_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    program_pid=""; wm_pid=""; xvfb_pid=""
+}
+trap 'stop; rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+
+# Polls a condition (a shell command) every 0.1 s for at most $1 seconds.
+wait_until() {
+    limit=$(( $1 * 10 ))
+    shift
+    tries=0
+    while ! "$@"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt "$limit" ] || return 1
+        if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+            die_log "$tmp/program.log" "the program exited early"
+        fi
+        sleep 0.1
+    done
+}
+
+# The id of the viewable window with exactly this title, if there is one.
+find_window() {
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ]
+}
+
+window_gone() {
+    ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+display_ready() {
+    [ -s "$tmp/display" ]
+}
+
+client_size() {
+    xwininfo -id "$1" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p;s/^ *Height: *\([0-9]*\).*/x\1/p' | tr -d '\n'
+}
+
+value() {
+    printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"
+}
+
+# One measurement of window $2, printed as a line starting with $1.
+measure() {
+    label=$1 window=$2
+    result=$("$counter" --window "$window" --program-pid "$program_pid" --server-pid "$xvfb_pid" \
+        --warmup "$warmup" --seconds "$seconds") || die "xframecount failed"
+    frames=$(value frames "$result")
+    uploads=$(value uploads "$result")
+    wall=$(value seconds "$result")
+    per_frame=$(awk -v u="$uploads" -v f="$frames" 'BEGIN { printf "%.2f", (f > 0 ? u / f : 0) }')
+    damage_fps=$(awk -v d="$(value damage_events "$result")" -v s="$wall" 'BEGIN { printf "%.1f", d / s }')
+    echo "$label size=$(client_size "$window") sleep=${sleep_ms:-0} fps=$(value fps "$result")" \
+        "cpu=$(value program_cpu "$result")% xserver_cpu=$(value xserver_cpu "$result")%" \
+        "kb_per_frame=$(value kb_per_frame "$result") upload=$(value last_upload "$result")" \
+        "uploads_per_frame=$per_frame other_window_uploads=$(value other_drawable_uploads "$result")" \
+        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")%"
+}
+
+# One run: a fresh server, settings folder and program; $1 the client size
+# ("" for the program's own), $2 1 to measure the About box as well.
+run() {
+    want_size=$1 with_about=$2
+    rm -rf "${tmp:?}/home" "${tmp:?}/display"
+    mkdir -p "$tmp/home/config"
+
+    # The settings store, written before the start: INI in $XDG_CONFIG_HOME/RUD.conf.
+    conf="$tmp/home/config/RUD.conf"
+    : > "$conf"
+    if [ -n "$sleep_ms" ]; then
+        printf '[Options]\nSleep=%s\n\n' "$sleep_ms" >> "$conf"
+    fi
+    if [ -n "$want_size" ]; then
+        # Twips, 15 per pixel, plus the fixed 105 x 510 twips frame.
+        w=${want_size%x*} h=${want_size#*x}
+        printf '[Position]\nX=0\nY=0\nWidth=%s\nHeight=%s\nWindowState=0\n' \
+            $((w * 15 + 105)) $((h * 15 + 510)) >> "$conf"
+    fi
+
+    # A screen larger than the largest window measured; -displayfd picks a free display.
+    Xvfb -displayfd 1 -screen 0 2880x1800x24 -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    wait_until 10 display_ready || die_log "$tmp/xvfb.log" "Xvfb did not start"
+    DISPLAY=:$(head -n 1 "$tmp/display")
+    export DISPLAY
+
+    if [ "$all_refresh_printed" -eq 0 ]; then
+        # Xvfb's RandR mode has no timings (rate 0.00); Qt then keeps its 60 Hz default.
+        rate=$(xrandr --current 2>/dev/null | sed -n 's/.* \([0-9.]*\)\*.*/\1/p' | head -n 1)
+        case "$rate" in
+            ""|0|0.0|0.00) echo "refresh_hz=60 (xrandr reports ${rate:-none}; the program falls back to 60)" ;;
+            *) echo "refresh_hz=$rate" ;;
+        esac
+        all_refresh_printed=1
+    fi
+
+    if [ "$use_wm" -eq 1 ]; then
+        HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" openbox >"$tmp/openbox.log" 2>&1 &
+        wm_pid=$!
+        # openbox sets the root's _NET_SUPPORTING_WM_CHECK once it manages the screen.
+        wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+            die_log "$tmp/openbox.log" "openbox did not start"
+    fi
+
+    env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home" \
+        QT_QPA_PLATFORM=xcb "$program" >"$tmp/program.log" 2>&1 &
+    program_pid=$!
+    wait_until 20 find_window '^Vrillane$' || die_log "$tmp/program.log" "no viewable Vrillane window within 20 s"
+    helix=$found
+    size_now=$(client_size "$helix")
+    if [ -n "$want_size" ] && [ "$size_now" != "$want_size" ]; then
+        echo "measure-program: note: asked for $want_size, the window is $size_now" >&2
+    fi
+    measure program "$helix"
+
+    if [ "$with_about" -eq 1 ]; then
+        # Right click on the helix opens Options; its About button sits at
+        # client pixels x 416..497, y 40..65 (6240, 600, 1215 x 375 twips).
+        xdotool mousemove --window "$helix" 160 200 click 3
+        wait_until 10 find_window '^Options$' || die "no Options window after the right click"
+        options=$found
+        xdotool mousemove --window "$options" 456 52 click 1
+        wait_until 10 find_window '^About\.\.\.$' || die "no About... window after clicking About"
+        about_box=$found
+        measure about "$about_box"
+        if [ "$use_wm" -eq 1 ]; then
+            xdotool windowactivate --sync "$about_box" key Escape
+        else
+            xdotool windowfocus --sync "$about_box" key Escape
+        fi
+        wait_until 10 window_gone '^About\.\.\.$' || echo "measure-program: note: Escape did not close the About box" >&2
+    fi
+    stop
+}
+
+all_refresh_printed=0
+if [ "$all" -eq 1 ]; then
+    run "" 1
+    run 2560x1440 0
+else
+    run "$size" "$about"
+fi

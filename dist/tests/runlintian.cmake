@@ -1,0 +1,17 @@
+# Runs lintian on the package that dist.debianPackage built.
+#   cmake -DLINTIAN=... -DPACKAGE_DIR=... -P runlintian.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT LINTIAN OR NOT EXISTS "${LINTIAN}")
+    message("lintian is not installed")
+    return()
+endif()
+file(GLOB packages "${PACKAGE_DIR}/*.deb")
+if(NOT packages)
+    message(FATAL_ERROR "No package in ${PACKAGE_DIR}")
+endif()
+execute_process(COMMAND "${LINTIAN}" --info --display-level ">=pedantic" --fail-on error,warning,info,pedantic ${packages}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}${errors}")
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "lintian failed (${status})")
+endif()

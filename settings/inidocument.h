@@ -1,0 +1,56 @@
+#ifndef VRILLANE_INIDOCUMENT_H
+#define VRILLANE_INIDOCUMENT_H
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+// The keys of an INI file in the form QSettings reads and writes it:
+// "[Section]" headers, "key=value" lines, %-escaped keys, backslash-escaped
+// and quoted values, comma-separated lists. A key is its full path
+// ("Options/Speed"). Each value is held as the text (or the texts of a list)
+// the file spells, before QSettings decodes its "@" forms, so a key this
+// program does not know is written back exactly as QSettings would read it.
+class IniDocument
+{
+public:
+    struct Value
+    {
+        QStringList texts; // one text, or the items of a list
+        bool isList = false;
+
+        bool operator==(const Value &) const = default;
+    };
+
+    // Every key, as QSettings has them once it has read the whole file: of
+    // two lines that give the same key, the later one of a section wins,
+    // and a section whose name sorts later wins over an earlier one.
+    static IniDocument parse(QByteArrayView data);
+    // Only the keys of the sections wanted accepts; a section is named by
+    // its key prefix: "" for the general section, else "Name/". Lines of
+    // other sections are skipped without being decoded.
+    static IniDocument parse(QByteArrayView data, const std::function<bool(const QString &)> &wanted);
+
+    // The file QSettings would write for these keys: sections and keys in
+    // sorted order, each key once.
+    QByteArray toBytes() const;
+
+    const std::map<QString, Value> &values() const { return m_values; }
+    // What QSettings' value(key).toString() gives; nothing for an absent
+    // key or one stored as "@Invalid()".
+    std::optional<QString> text(const QString &key) const;
+    // Stores text so that QSettings reads it back unchanged.
+    void setText(const QString &key, const QString &text);
+
+    bool operator==(const IniDocument &) const = default;
+
+private:
+    std::map<QString, Value> m_values;
+};
+
+#endif
