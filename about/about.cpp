@@ -3,7 +3,7 @@
 #include "about/credits.h"
 #include "platform/filetest.h"
 #include "about/picturebox.h"
-#include "platform/processlauncher.h"
+#include "platform/systemlauncher.h"
 #include "app/rounding.h"
 #include "platform/qcolorvalue.h"
 #include "platform/runtime.h"
@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QFont>
 #include <QPushButton>
 
@@ -140,8 +141,11 @@ void About::MainLoop()
     LoadBuffer();
     while (m_running != Flag::False) {
         frame(ScrollY);
-        // OK, a close and System Info run here, between two frames.
-        Platform::pumpEvents();
+        // OK, a close and System Info run here, between two frames, while
+        // the loop waits for the next refresh of the screen.
+        const QScreen *shownOn = screen();
+        m_pacer.setRefreshRate(shownOn ? shownOn->refreshRate() : 0);
+        Platform::pumpEventsUntil(m_pacer.frameShown(0), m_pacer.clock());
     }
     UnLoadBuffer();
     Q_EMIT mainLoopEnded();
@@ -177,11 +181,28 @@ void About::frame(double &ScrollY)
     Q_EMIT framePresented();
 }
 
+void About::setClock(FramePacer::Clock clock)
+{
+    m_pacer = FramePacer(std::move(clock));
+}
+
+void About::showEvent(QShowEvent *event)
+{
+    if (m_lastPosition)
+        move(*m_lastPosition);
+    QDialog::showEvent(event);
+}
+
+void About::hideEvent(QHideEvent *event)
+{
+    m_lastPosition = pos();
+    QDialog::hideEvent(event);
+}
+
 void About::StartSysInfo()
 {
-    ProcessLauncher launcher;
     const FileTest fileTest;
-    if (!startSystemInformation(systemRegistry(), launcher, fileTest))
+    if (!startSystemInformation(systemRegistry(), systemLauncher(), fileTest))
         Platform::messageBox(SysInfoUnavailableMessage, SysInfoErrorTitle, Platform::MessageIcon::Stop, this);
 }
 

@@ -1,13 +1,16 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
-#include "app/flag.h"
 #include "about/starfield.h"
+#include "app/flag.h"
+#include "helix/framepacer.h"
 #include "platform/surface.h"
 
 #include <QDialog>
+#include <QPoint>
 
 #include <cstdint>
+#include <optional>
 
 class PictureBox;
 class QCloseEvent;
@@ -36,6 +39,10 @@ public:
     // Animates until OK (or a close from the window system) clears Running.
     void MainLoop();
     void StartSysInfo();
+
+    // The clock that paces MainLoop, the steady clock unless a test brings
+    // its own.
+    void setClock(FramePacer::Clock clock);
 
     // One frame of MainLoop, short of the event pump: draw the buffer from
     // ScrollY, move it up, and put the frame on screen.
@@ -67,6 +74,9 @@ public Q_SLOTS:
 protected:
     // Only the window system closes the box: that is its unload.
     void closeEvent(QCloseEvent *event) override;
+    // Within one run the box opens again where the user left it.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void okClicked();
@@ -80,6 +90,8 @@ private:
     Surface m_backBuffer;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
+    FramePacer m_pacer;
+    std::optional<QPoint> m_lastPosition;
 };
 
 #endif

@@ -1,6 +1,9 @@
 # Run by CPack on the staged Debian package, before it is packed: the games
 # section's program goes to /usr/games, and the desktop file starts it there;
 # the sections strip leaves that Debian's own packages leave out go too.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+    return()
+endif()
 set(usr "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(program "${usr}/${CPACK_VRILLANE_BINDIR}/vrillane")
 if(NOT EXISTS "${program}")

@@ -2,6 +2,7 @@
 
 #include "app/rounding.h"
 #include "helix/framerenderer.h"
+#include "helix/placement.h"
 #include "platform/randomgenerator.h"
 #include "platform/runtime.h"
 #include "platform/twips.h"
@@ -10,10 +11,15 @@
 #include "settings/storedsettings.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <limits>
@@ -38,6 +44,16 @@ float designOuterTwips(SettingKeys::Id id)
 const float FrameWidthTwips = designOuterTwips(SettingKeys::Width) - DesignClientWidthTwips;
 const float FrameHeightTwips = designOuterTwips(SettingKeys::Height) - DesignClientHeightTwips;
 
+// The designed frame in pixels, its sides as a window manager draws them:
+// the title bar on top.
+QMargins designedFrame()
+{
+    const int width = int(FrameWidthTwips) / TwipsPerPixel;
+    const int height = int(FrameHeightTwips) / TwipsPerPixel;
+    const int side = width / 2;
+    return QMargins(side, height - side, width - side, side);
+}
+
 // Random atom colours cover every ColorValue, up to white.
 constexpr double LargestColorValue = 0x00FFFFFF;
 
@@ -50,6 +66,10 @@ int toPixels(float twips)
 
 QIcon programIcon()
 {
+    // The installed artwork, when the program carries it.
+    const QIcon artwork = QGuiApplication::windowIcon();
+    if (!artwork.isNull())
+        return artwork;
     // A small picture of the program: two atoms joined by a rung.
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::black);
@@ -73,6 +93,8 @@ RUD::RUD()
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Keys reach the window itself: Shift+F10 opens the Options.
+    setFocusPolicy(Qt::StrongFocus);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -113,6 +135,11 @@ void RUD::setRandomColorsQuery(std::function<bool()> randomColors)
     m_randomColors = std::move(randomColors);
 }
 
+void RUD::setClock(FramePacer::Clock clock)
+{
+    m_pacer = FramePacer(std::move(clock));
+}
+
 void RUD::ExitLoop()
 {
     setExitFlag(True);
@@ -133,9 +160,10 @@ void RUD::loopTurn()
         SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
     }
     renderFrame();
-    if (Sov() != 0)
-        Platform::sleepMilliseconds(Sov());
-    Platform::pumpEvents();
+    const QScreen *shownOn = screen();
+    m_pacer.setRefreshRate(shownOn ? shownOn->refreshRate() : 0);
+    m_nextFrameDue = m_pacer.frameShown(Sov());
+    Platform::pumpEventsUntil(m_nextFrameDue, m_pacer.clock());
 }
 
 void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
@@ -150,16 +178,19 @@ void RUD::renderFrame()
     repaint();
 }
 
-void RUD::paintEvent(QPaintEvent *)
+void RUD::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect frame(m_offsetX, m_offsetY, m_backBuffer.width(), m_backBuffer.height());
-    // The area around the frame is black; the frame itself is one copy.
-    const QRegion outside = QRegion(rect()).subtracted(frame);
-    for (const QRect &r : outside)
+    // The area around the frame is black: painted when the window is
+    // resized or uncovered, which a frame's own repaint never asks for.
+    for (const QRect &r : event->region().subtracted(frame))
         painter.fillRect(r, Qt::black);
-    if (!m_backBuffer.isNull())
-        painter.drawImage(frame.topLeft(), m_backBuffer.image());
+    if (m_backBuffer.isNull())
+        return;
+    // The frame is copied as it stands, only where it is asked for.
+    for (const QRect &r : event->region().intersected(frame))
+        painter.drawImage(r.topLeft(), m_backBuffer.image(), r.translated(-frame.topLeft()));
 }
 
 void RUD::resizeEvent(QResizeEvent *event)
@@ -175,6 +206,24 @@ void RUD::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton)
         Q_EMIT optionsRequested();
+}
+
+void RUD::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A right click has already been answered by the mouse-down.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        Q_EMIT optionsRequested();
+    event->accept();
+}
+
+void RUD::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        Q_EMIT optionsRequested();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RUD::closeEvent(QCloseEvent *event)
@@ -212,10 +261,14 @@ void RUD::restorePlacement()
     const StoredPlacement placement = StoredSettings::readPlacement(
             SettingsStore::lookup(), Platform::screenWidthTwips() / 2.0f - outerWidth,
             Platform::screenHeightTwips() / 2.0f - outerHeight);
-    setPlacementLeft(placement.X);
-    setPlacementTop(placement.Y);
-    setPlacementWidth(placement.Width);
-    setPlacementHeight(placement.Height);
+    // Onto the screens there are now, with its title bar on one of them.
+    const QRect stored(toPixels(placement.X), toPixels(placement.Y), toPixels(placement.Width),
+                       toPixels(placement.Height));
+    const QRect fitted = Placement::fit(stored, designedFrame(), Platform::availableScreenAreas());
+    setPlacementLeft(float(fitted.x() * TwipsPerPixel));
+    setPlacementTop(float(fitted.y() * TwipsPerPixel));
+    setPlacementWidth(float(fitted.width() * TwipsPerPixel));
+    setPlacementHeight(float(fitted.height() * TwipsPerPixel));
     setPlacementState(placement.WindowState);
 }
 
@@ -227,8 +280,13 @@ void RUD::writePlacement() const
     placement.Width = placementWidth();
     placement.Height = placementHeight();
     placement.WindowState = placementState();
-    for (const auto &[id, text] : StoredSettings::placementTexts(placement))
-        SettingsStore::write(SettingKeys::key(id), text);
+    // Where the window system keeps a window's place to itself, the place
+    // stored last time stays.
+    const bool positionKnown = Platform::windowPositionsKnown();
+    for (const auto &[id, text] : StoredSettings::placementTexts(placement)) {
+        if (positionKnown || (id != SettingKeys::X && id != SettingKeys::Y))
+            SettingsStore::write(SettingKeys::key(id), text);
+    }
 }
 
 float RUD::placementLeft() const

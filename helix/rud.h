@@ -1,6 +1,7 @@
 #ifndef VRILLANE_RUD_H
 #define VRILLANE_RUD_H
 
+#include "helix/framepacer.h"
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
 
@@ -33,9 +34,15 @@ public:
     void startUp();
     // Read by the loop every frame; without one the colours stay fixed.
     void setRandomColorsQuery(std::function<bool()> randomColors);
+    // The clock that paces the loop, the steady clock unless a test brings
+    // its own.
+    void setClock(FramePacer::Clock clock);
+    // When the loop's last frame is followed by the next.
+    FramePacer::TimePoint nextFrameDue() const { return m_nextFrameDue; }
 
     // One turn of the animation loop: random colours when the dialog asks
-    // for them, a frame, the sleep, the event pump.
+    // for them, a frame, then events until the next frame is due: the next
+    // refresh of the screen or the end of the sleep, whichever is later.
     void loopTurn();
     // Draws one frame into the back buffer and puts it on screen.
     void renderFrame();
@@ -74,6 +81,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // The Menu key and Shift+F10, the keyboard's right click.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -85,6 +95,8 @@ private:
     void writePlacement() const;
 
     std::function<bool()> m_randomColors;
+    FramePacer m_pacer;
+    FramePacer::TimePoint m_nextFrameDue {};
     Surface m_backBuffer;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;

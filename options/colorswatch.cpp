@@ -2,9 +2,14 @@
 
 #include "platform/qcolorvalue.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace {
 
@@ -25,12 +30,60 @@ QIcon downArrow()
     return QIcon(pixmap);
 }
 
+// A drop-down button to assistive technology, its colour as its value; it
+// can be pressed while its arrow button is enabled.
+class ColorSwatchAccessible : public QAccessibleWidget
+{
+public:
+    explicit ColorSwatchAccessible(ColorSwatch *swatch)
+        : QAccessibleWidget(swatch, QAccessible::ButtonDropDown)
+    {
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return swatch()->colorText();
+        return QAccessibleWidget::text(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (swatch()->isEnabled() && swatch()->button()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction()) {
+            if (swatch()->isEnabled() && swatch()->button()->isEnabled())
+                Q_EMIT swatch()->pickRequested();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ColorSwatch *swatch() const { return static_cast<ColorSwatch *>(widget()); }
+};
+
+QAccessibleInterface *accessibleSwatch(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(ColorSwatch::staticMetaObject.className()))
+        return nullptr;
+    ColorSwatch *swatch = qobject_cast<ColorSwatch *>(object);
+    return swatch ? new ColorSwatchAccessible(swatch) : nullptr;
+}
+
 } // namespace
 
 ColorSwatch::ColorSwatch(ColorValue color, QWidget *parent)
     : QFrame(parent)
     , m_button(new QPushButton(this))
 {
+    QAccessible::installFactory(accessibleSwatch);
     // The two-pixel sunken border of a Windows client edge.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFixedSize(InnerWidth + 2 * BorderWidth, InnerHeight + 2 * BorderWidth);
@@ -51,4 +104,52 @@ void ColorSwatch::setBackgroundColor(ColorValue color)
     QPalette swatch = palette();
     swatch.setColor(QPalette::Window, Platform::toQColor(color));
     setPalette(swatch);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, colorText());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ColorSwatch::colorText() const
+{
+    const QColor color = Platform::toQColor(m_color);
+    return QStringLiteral("red %1, green %2, blue %3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent *event)
+{
+    const bool opens = (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)
+            || (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
+            || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
+    if (!opens) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && m_button->isEnabled())
+        Q_EMIT pickRequested();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The style's focus frame goes on the border; its colours could vanish
+    // into a colour of the same hue, so a dotted ring in black or white,
+    // whichever stands out against the colour's brightness, goes inside.
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.backgroundColor = Platform::toQColor(m_color);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+
+    QRect ring = contentsRect();
+    ring.setRight(m_button->geometry().left() - 1);
+    ring.adjust(1, 1, -2, -2);
+    const QColor &fill = focus.backgroundColor;
+    const bool light = 299 * fill.red() + 587 * fill.green() + 114 * fill.blue() >= 128 * 1000;
+    painter.setPen(QPen(light ? Qt::black : Qt::white, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(ring);
 }

@@ -8,8 +8,11 @@
 class QPushButton;
 
 // A sunken box filled with one colour, with a small arrow button at its
-// right end, so that it looks like a drop-down list. The box itself does
-// nothing when clicked; the button is its owner's to connect.
+// right end, so that it looks like a drop-down list. A click on the box
+// itself does nothing; the button is its owner's to connect. With the
+// keyboard focus, which it shows with the style's focus frame, Space (or
+// Alt+Down or F4, as on a drop-down list) asks for a pick while the button
+// is enabled.
 class ColorSwatch : public QFrame
 {
     Q_OBJECT
@@ -21,6 +24,17 @@ public:
     void setBackgroundColor(ColorValue color);
 
     QPushButton *button() const { return m_button; }
+
+    // The colour in words, for assistive technology: "red 0, green 0, blue 255".
+    QString colorText() const;
+
+Q_SIGNALS:
+    // The keys of the arrow button were pressed on the box.
+    void pickRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ColorValue m_color = 0;

@@ -23,8 +23,10 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -43,7 +45,7 @@ struct SliderRow
     int minimum;
     int maximum;
     int designValue;
-    const char *prefix;
+    const char *caption; // the label reads "caption: (value)"
     bool tenths; // the value shown and given is the slider's value / 10
     void (*apply)(HelixModel &model, int value);
 };
@@ -51,29 +53,30 @@ struct SliderRow
 // In the order of the sliders' names. The label of HScroll5 is Label6:
 // Label5 belongs to the scheme list.
 constexpr SliderRow sliderRows[] = {
-    { "HScroll1", "Label1", 360, 1335, 0, 100, 0, "Sleep: (", false,
+    { "HScroll1", "Label1", 360, 1335, 0, 100, 0, "Sleep", false,
       [](HelixModel &m, int v) { m.setSov(std::int16_t(v)); } },
-    { "HScroll2", "Label2", 720, 1335, 1, 40, 10, "Speed: (", true,
+    { "HScroll2", "Label2", 720, 1335, 1, 40, 10, "Speed", true,
       [](HelixModel &m, int v) { m.setFart(v / 10.0); } },
-    { "HScroll3", "Label3", 1080, 1335, 1, 10, 3, "Atom width: (", false,
+    { "HScroll3", "Label3", 1080, 1335, 1, 10, 3, "Atom width", false,
       [](HelixModel &m, int v) { m.setAtom(std::int16_t(v)); } },
     // The slider shows the tilt; the model's Angle is a third of it.
-    { "HScroll4", "Label4", 1440, 1335, 0, 90, 5, "Angle: (", false,
+    { "HScroll4", "Label4", 1440, 1335, 0, 90, 5, "Angle", false,
       [](HelixModel &m, int v) { m.setAngle(v / 3.0); } },
-    { "HScroll5", "Label6", 1800, 1455, 10, 70, 10, "Line space: (", true,
+    { "HScroll5", "Label6", 1800, 1455, 10, 70, 10, "Line space", true,
       [](HelixModel &m, int v) { m.setLineSpace(v / 10.0); } },
-    { "HScroll6", "Label7", 2160, 1455, 0, 360, 10, "For each line: (", false,
+    { "HScroll6", "Label7", 2160, 1455, 0, 360, 10, "For each line", false,
       [](HelixModel &m, int v) { m.setDegrees(std::int16_t(v)); } },
-    { "HScroll7", "Label8", 2520, 1455, 0, 150, 50, "RUD Width: (", false,
+    { "HScroll7", "Label8", 2520, 1455, 0, 150, 50, "RUD Width", false,
       [](HelixModel &m, int v) { m.setDNAWidth(std::int16_t(v)); } },
-    { "HScroll8", "Label9", 2880, 1575, 10, 300, 50, "Number of lines: (", false,
+    { "HScroll8", "Label9", 2880, 1575, 10, 300, 50, "Number of lines", false,
       [](HelixModel &m, int v) { m.setNumberOfLines(std::int16_t(v)); } },
 };
 
 constexpr int RowLabelLeft = 120;
 constexpr int RowLabelHeight = 255;
-constexpr int ValueLabelRoom = 1920 - 120 - 30;
 constexpr int RowControlLeft = 1920;
+// A value label may widen up to 2 pixels short of its slider.
+constexpr int ValueLabelRoom = RowControlLeft - RowLabelLeft - 30;
 constexpr int RowControlWidth = 3975;
 constexpr int SliderHeight = 255;
 constexpr int ListTop = 3240;
@@ -89,44 +92,110 @@ QString realText(double value)
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-QString labelText(const SliderRow &row, int value)
+QString valueText(const SliderRow &row, int value)
 {
-    const QString number = row.tenths ? realText(value / 10.0) : QString::number(value);
-    return QLatin1String(row.prefix) + number + QLatin1Char(')');
+    return row.tenths ? realText(value / 10.0) : QString::number(value);
 }
 
-// The colour mode is the number its text starts with; a text that does not
-// start with one reads as 0.
-double leadingNumber(const std::string &text)
+QString labelText(const SliderRow &row, int value)
 {
-    std::size_t begin = 0;
-    while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    std::size_t end = begin;
-    const auto digits = [&] {
-        const std::size_t from = end;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        return end > from;
-    };
+    return QLatin1String(row.caption) + QLatin1String(": (") + valueText(row, value) + QLatin1Char(')');
+}
+
+// The width a line of text needs, its glyphs' overhangs included.
+int textWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
+
+// The width the widest of a slider's label texts needs in font.
+int widestLabelText(const SliderRow &row, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int value = row.minimum; value <= row.maximum; ++value)
+        widest = std::max(widest, textWidth(metrics, labelText(row, value)));
+    return widest;
+}
+
+// The font one step smaller, or nothing when it is as small as it may get.
+std::optional<QFont> smallerFont(QFont font)
+{
+    constexpr int SmallestPixelSize = 6;
+    constexpr double SmallestPointSize = 4.5;
+    if (font.pixelSize() > 0) {
+        if (font.pixelSize() <= SmallestPixelSize)
+            return std::nullopt;
+        font.setPixelSize(font.pixelSize() - 1);
+    } else {
+        if (font.pointSizeF() <= SmallestPointSize)
+            return std::nullopt;
+        font.setPointSizeF(std::max(SmallestPointSize, font.pointSizeF() - 0.5));
+    }
+    return font;
+}
+
+// The colour mode is the number its text starts with: after blanks, a sign,
+// digits with at most one point among them, and an exponent. A text that
+// does not start with one reads as 0. The point is always '.', whatever the
+// user's locale. A number beyond the range of a double reads as infinity
+// when it is too large and as 0 when it is too small.
+double leadingNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t end = 0;
+    while (end < text.size() && blank(text[end]))
+        ++end;
+    const bool negative = end < text.size() && text[end] == '-';
     if (end < text.size() && (text[end] == '+' || text[end] == '-'))
         ++end;
-    bool mantissa = digits();
+    // from_chars takes a minus sign but no plus sign.
+    const std::size_t begin = negative ? end - 1 : end;
+
+    // The power of ten just above the mantissa's first significant digit.
+    long magnitude = 0;
+    bool significant = false;
+    bool mantissa = false;
+    for (; end < text.size() && digit(text[end]); ++end) {
+        mantissa = true;
+        significant = significant || text[end] != '0';
+        magnitude += significant;
+    }
     if (end < text.size() && text[end] == '.') {
         ++end;
-        mantissa = digits() || mantissa;
+        for (; end < text.size() && digit(text[end]); ++end) {
+            mantissa = true;
+            if (!significant && text[end] == '0')
+                --magnitude;
+            significant = significant || text[end] != '0';
+        }
     }
     if (!mantissa)
         return 0;
-    const std::size_t beforeExponent = end;
+
+    long exponent = 0;
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        ++end;
-        if (end < text.size() && (text[end] == '+' || text[end] == '-'))
-            ++end;
-        if (!digits())
-            end = beforeExponent;
+        std::size_t at = end + 1;
+        const bool negativeExponent = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (at < text.size() && digit(text[at])) {
+            for (; at < text.size() && digit(text[at]); ++at)
+                exponent = std::min(exponent * 10 + (text[at] - '0'), 100000L);
+            if (negativeExponent)
+                exponent = -exponent;
+            end = at;
+        }
     }
-    return std::strtod(text.substr(begin, end - begin).c_str(), nullptr);
+
+    double value = 0;
+    const auto [ptr, error] = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (error == std::errc::result_out_of_range) {
+        value = magnitude + exponent > 0 ? HUGE_VAL : 0.0;
+        return negative ? -value : value;
+    }
+    return value;
 }
 
 // Runs one step of loading; a step that fails is given up, and the next
@@ -182,6 +251,7 @@ Dialog::Dialog(HelixModel &model, QWidget *pickerOwner)
     m_frame1->setGeometry(twipsRect(120, 120, 6015, 4815));
     createSliderRows(m_frame1);
     createColorControls(m_frame1);
+    fitValueLabels();
 
     arrangeTabOrder();
     m_okButton->setFocus();
@@ -193,14 +263,15 @@ void Dialog::createSliderRows(QWidget *frame)
         const SliderRow &row = sliderRows[i];
         QLabel *label = new QLabel(labelText(row, row.designValue), frame);
         label->setObjectName(QLatin1String(row.labelName));
-        // The label may run on up to its slider: the widest values do not
-        // fit the designed widths in the fonts found on most desktops.
-        label->setGeometry(twipsRect(RowLabelLeft, row.top, std::max(row.labelWidth, ValueLabelRoom), RowLabelHeight));
+        label->setGeometry(twipsRect(RowLabelLeft, row.top, row.labelWidth, RowLabelHeight));
         m_valueLabels[i] = label;
 
         OptionSlider *slider = new OptionSlider(row.minimum, row.maximum, row.designValue, frame);
         slider->setObjectName(QLatin1String(row.sliderName));
         slider->setGeometry(twipsRect(RowControlLeft, row.top, RowControlWidth, SliderHeight));
+        // Heard as its caption and the value its label shows.
+        slider->setAccessibleName(QLatin1String(row.caption));
+        slider->setValueFormat([&row](int value) { return valueText(row, value); });
         connect(slider, &OptionSlider::changed, this, [this, i](int value) { sliderChanged(i, value); });
         m_sliders[i] = slider;
     }
@@ -214,6 +285,7 @@ void Dialog::createSliderRows(QWidget *frame)
         entries << QLatin1String(scheme.name);
     m_list = new SchemeList(entries, frame);
     m_list->setObjectName(QStringLiteral("Combo2"));
+    m_list->setAccessibleName(QStringLiteral("Line colors"));
     m_list->setGeometry(twipsRect(RowControlLeft, ListTop, RowControlWidth, ListHeight));
     connect(m_list, &SchemeList::picked, this, &Dialog::listPicked);
 }
@@ -227,6 +299,7 @@ void Dialog::createColorControls(QWidget *frame)
     const QString captions[2] = { QStringLiteral("To colors"), QStringLiteral("Random colors") };
     const QRect optionPlaces[2] = { twipsRect(120, 240, 1095, 255), twipsRect(120, 600, 1575, 255) };
     const ColorValue designColors[2] = { DesignColorA, DesignColorB };
+    const QString atoms[2] = { QStringLiteral("A"), QStringLiteral("B") };
     const QRect swatchPlaces[2] = { twipsRect(1800, 240, 1755, 315), twipsRect(3840, 240, 1755, 315) };
     for (int i = 0; i < 2; ++i) {
         OptionButton *option = new OptionButton(captions[i], m_frame2);
@@ -239,12 +312,15 @@ void Dialog::createColorControls(QWidget *frame)
         swatch->setObjectName(QStringLiteral("Combo1"));
         swatch->setProperty("Index", i);
         swatch->move(swatchPlaces[i].topLeft());
+        swatch->setAccessibleName(QStringLiteral("Color of atom ") + atoms[i]);
+        connect(swatch, &ColorSwatch::pickRequested, this, [this, i] { colorButtonClicked(i, m_swatches[i]); });
         m_swatches[i] = swatch;
 
         QPushButton *button = swatch->button();
         button->setObjectName(QStringLiteral("Command1"));
         button->setProperty("Index", i);
-        connect(button, &QPushButton::clicked, this, [this, i] { colorButtonClicked(i); });
+        button->setAccessibleName(QStringLiteral("Choose color of atom ") + atoms[i]);
+        connect(button, &QPushButton::clicked, this, [this, i] { colorButtonClicked(i, m_colorButtons[i]); });
         m_colorButtons[i] = button;
     }
     // Selected at design, before anything listens.
@@ -270,6 +346,40 @@ void Dialog::arrangeTabOrder()
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Dialog::fitValueLabels()
+{
+    // Every text a label can show fits it whole, never cut short: the
+    // label widens from its designed width up to its room before the
+    // slider, and a text too wide even for that gets a smaller font.
+    for (int i = 0; i < SliderCount; ++i) {
+        QLabel *label = m_valueLabels[i];
+        if (!label)
+            return;
+        const SliderRow &row = sliderRows[i];
+        const int room = Platform::twipsToPixels(ValueLabelRoom);
+        label->setFont(QFont());
+        QFont font = label->font();
+        int needed = widestLabelText(row, font);
+        while (needed > room) {
+            const std::optional<QFont> smaller = smallerFont(font);
+            if (!smaller)
+                break;
+            font = *smaller;
+            needed = widestLabelText(row, font);
+        }
+        if (font != label->font())
+            label->setFont(font);
+        label->resize(std::clamp(needed, Platform::twipsToPixels(row.labelWidth), room), label->height());
+    }
+}
+
+void Dialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        fitValueLabels();
+    QWidget::changeEvent(event);
 }
 
 bool Dialog::randomColorsSelected() const
@@ -346,7 +456,7 @@ void Dialog::listPicked(int index)
     m_model.setListIndex(std::int16_t(index));
 }
 
-void Dialog::colorButtonClicked(int index)
+void Dialog::colorButtonClicked(int index, QWidget *opener)
 {
     // Every opening starts afresh: no preset colour, sixteen black custom
     // colours.
@@ -359,12 +469,21 @@ void Dialog::colorButtonClicked(int index)
     picker.setOption(QColorDialog::DontUseNativeDialog);
     picker.setWindowModality(Qt::WindowModal);
     picker.setCurrentColor(Qt::black);
-    if (picker.exec() != QDialog::Accepted)
+    const bool accepted = picker.exec() == QDialog::Accepted;
+    if (accepted) {
+        const ColorValue color = Platform::toColorValue(picker.selectedColor());
+        // Closed while the picker was open: the colour goes to its successor.
+        Dialog *dialog = self ? self.data() : Dialog::instance();
+        dialog->applyPickedColor(index, color);
+    }
+    // The main window, the picker's owner, became the active window as the
+    // picker closed. A keyboard user goes on where the pick started, in
+    // this dialog if it is still on screen; a refused pick leaves it where
+    // it is in the window order all the same.
+    if (!self || !self->isVisible())
         return;
-    const ColorValue color = Platform::toColorValue(picker.selectedColor());
-    // Closed while the picker was open: the colour goes to its successor.
-    Dialog *dialog = self ? self.data() : Dialog::instance();
-    dialog->applyPickedColor(index, color);
+    self->activateWindow();
+    opener->setFocus(Qt::OtherFocusReason);
 }
 
 void Dialog::applyPickedColor(int index, ColorValue color)
@@ -409,6 +528,10 @@ void Dialog::cancelClicked()
 
 void Dialog::closeEvent(QCloseEvent *event)
 {
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     cancelClicked();
     event->accept();
     // Destroyed once back in the event pump; the next reference, which the

@@ -11,8 +11,8 @@
 #include <string>
 
 class CaptionFrame;
-class QCloseEvent;
 class ColorSwatch;
+class QCloseEvent;
 class OptionButton;
 class OptionSlider;
 class QLabel;
@@ -54,7 +54,10 @@ Q_SIGNALS:
     void discarded();
 
 protected:
+    // A close request while the dialog is disabled, as it is while the
+    // About box runs, is refused and runs nothing.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static constexpr int SliderCount = 8;
@@ -62,11 +65,14 @@ private:
     void createSliderRows(QWidget *frame);
     void createColorControls(QWidget *frame);
     void arrangeTabOrder();
+    void fitValueLabels();
 
     void sliderChanged(int slider, int value);
     void optionClicked(int index);
     void listPicked(int index);
-    void colorButtonClicked(int index);
+    // opener, the arrow button or the swatch, has the focus again after
+    // the pick, whatever its outcome.
+    void colorButtonClicked(int index, QWidget *opener);
     void okClicked();
     void cancelClicked();
     void aboutClicked();

@@ -4,7 +4,9 @@
 #include <QRadioButton>
 
 // A radio button whose group is kept by its owner: a click selects it but
-// never clears it, and code may clear every button of the group.
+// never clears it, and code may clear every button of the group. It is a
+// radio button to assistive technology too, which Qt would otherwise take
+// for a check box, a checkable button outside any exclusive group.
 class OptionButton : public QRadioButton
 {
     Q_OBJECT

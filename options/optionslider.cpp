@@ -2,13 +2,66 @@
 
 #include "app/runtimeerror.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <string>
+
+namespace {
+
+// A scroll bar to assistive technology, whose value text is the one its
+// owner shows rather than the raw position.
+class OptionSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit OptionSliderAccessible(OptionSlider *slider)
+        : QAccessibleWidget(slider, QAccessible::ScrollBar)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return slider()->valueText();
+        return QAccessibleWidget::text(type);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    // A change from assistive technology is a completed change, like a key.
+    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    OptionSlider *slider() const { return static_cast<OptionSlider *>(widget()); }
+};
+
+QAccessibleInterface *accessibleSlider(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(OptionSlider::staticMetaObject.className()))
+        return nullptr;
+    OptionSlider *slider = qobject_cast<OptionSlider *>(object);
+    return slider ? new OptionSliderAccessible(slider) : nullptr;
+}
+
+} // namespace
 
 OptionSlider::OptionSlider(int minimum, int maximum, int value, QWidget *parent)
     : QScrollBar(Qt::Horizontal, parent)
 {
+    QAccessible::installFactory(accessibleSlider);
     setRange(minimum, maximum);
     setValue(value);
     setSingleStep(1);
@@ -30,6 +83,16 @@ void OptionSlider::setCheckedValue(int value)
     setValue(value);
 }
 
+QString OptionSlider::valueText() const
+{
+    return m_format ? m_format(value()) : QString::number(value());
+}
+
+void OptionSlider::setValueFormat(ValueFormat format)
+{
+    m_format = std::move(format);
+}
+
 void OptionSlider::keyPressEvent(QKeyEvent *event)
 {
     // QScrollBar inverts its controls so that Up and Page Up go towards the
@@ -48,4 +111,18 @@ void OptionSlider::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+void OptionSlider::paintEvent(QPaintEvent *event)
+{
+    QScrollBar::paintEvent(event);
+    // Scroll bars are seldom focus stops, so styles draw no focus for them.
+    // Within the bar's own rectangle, over its ends and its trough.
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }

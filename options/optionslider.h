@@ -3,15 +3,21 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 // A horizontal scroll bar used as a slider. It reports a change only once it
 // is complete: an arrow or trough click, a key, the release of a dragged
 // thumb, or a new value from code; never while the thumb is being dragged.
-// Every step, small or large, is 1.
+// Every step, small or large, is 1. It shows that it has the keyboard focus
+// with the style's focus frame, and tells assistive technology its value in
+// the words of its owner's label.
 class OptionSlider : public QScrollBar
 {
     Q_OBJECT
 
 public:
+    using ValueFormat = std::function<QString(int value)>;
+
     explicit OptionSlider(int minimum, int maximum, int value, QWidget *parent = nullptr);
 
     // How code moves the slider. Unlike setValue(), which clamps, a value
@@ -19,11 +25,20 @@ public:
     // changes; the current value again changes nothing either.
     void setCheckedValue(int value);
 
+    // The value as its owner shows it (1.5 for 15 tenths); the plain number
+    // until a format is given.
+    QString valueText() const;
+    void setValueFormat(ValueFormat format);
+
 Q_SIGNALS:
     void changed(int value);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ValueFormat m_format;
 };
 
 #endif

@@ -43,11 +43,10 @@ void executeProgram(const char *path, char *const arguments[], const sigset_t &n
     sigprocmask(SIG_SETMASK, &noSignals, nullptr);
     signal(SIGPIPE, SIG_DFL);
 #ifdef CLOSE_RANGE_CLOEXEC
-    // None of this program's files stay open in the program (the report end
-    // closes too, which tells the parent that the program runs).
+    // None of this program's open files leak into the started one.
     close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
 #endif
-    execl("/bin/sh", "sh", "-c", path, static_cast<char *>(nullptr)); static_cast<void>(arguments);
+    execv(path, arguments);
 }
 
 } // namespace

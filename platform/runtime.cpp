@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +22,20 @@ void pumpEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void sleepMilliseconds(int milliseconds)
+void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    pumpEvents();
+    // The timer only wakes the wait at the deadline; events that come
+    // sooner are handled as they come.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (auto now = clock(); now < deadline; now = clock()) {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        wake.start(remaining);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void endProgram(int status)
@@ -47,6 +57,19 @@ void fatalError(const std::string &what)
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         messageBox("Vrillane stopped on a run-time error: " + what, "Run-time error", MessageIcon::Stop);
     endProgram(EXIT_FAILURE);
+}
+
+QList<QRect> availableScreenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+bool windowPositionsKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 int screenWidthTwips()

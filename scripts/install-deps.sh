@@ -3,8 +3,13 @@
 # Ubuntu, skipping what is already there. Uses sudo when not run as root.
 set -eu
 
+# Build and run; tests and benchmarks (Xvfb, openbox and the X tools drive
+# and watch the real window); the desktop files' validators and the Debian
+# package; the Windows cross build and Wine.
 packages="cmake make g++ pkg-config qt6-base-dev libgl-dev libx11-dev fonts-liberation
-libgtest-dev googletest libbenchmark-dev xvfb xdotool
+libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xserver-utils
+libxtst-dev libxdamage-dev
+desktop-file-utils appstream mandoc lintian dpkg-dev
 g++-mingw-w64-x86-64-posix wine wine64"
 
 missing=""

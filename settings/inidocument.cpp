@@ -10,7 +10,12 @@
 #include <QStringEncoder>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -147,9 +152,8 @@ void appendHex(QByteArray &result, uint code)
     result += QByteArray::number(code, 16);
 }
 
-void appendEscapedKey(const QString &key, QByteArray &result)
+void appendEscapedKey(QStringView key, QByteArray &result)
 {
-    result.reserve(result.size() + key.size() * 3 / 2);
     for (qsizetype i = 0; i < key.size(); ++i) {
         uint c = key[i].unicode();
         // A backslash just before the '=' would hide it: a last '/' is %2F.
@@ -168,6 +172,36 @@ void appendEscapedKey(const QString &key, QByteArray &result)
     }
 }
 
+// The end of the run of characters from i on that UTF-8 spells as they
+// are: none below 0x80, surrogates only in pairs. i itself for a lone
+// surrogate.
+qsizetype endOfUtf8Run(const QString &text, qsizetype i)
+{
+    qsizetype end = i;
+    while (end < text.size()) {
+        const QChar c = text[end];
+        if (c.unicode() < 0x80 || c.isLowSurrogate())
+            break;
+        if (c.isHighSurrogate()) {
+            if (end + 1 >= text.size() || !text[end + 1].isLowSurrogate())
+                break;
+            ++end;
+        }
+        ++end;
+    }
+    return end;
+}
+
+// Appends characters below 0x80 as the bytes they are.
+void appendAscii(QStringView run, QByteArray &result)
+{
+    const qsizetype at = result.size();
+    result.resize(at + run.size());
+    char *out = result.data() + at;
+    for (const QChar c : run)
+        *out++ = char(c.unicode());
+}
+
 void appendEscapedText(const QString &text, QByteArray &result)
 {
     // QSettings writes these forms byte by byte, the rest as UTF-8.
@@ -177,9 +211,25 @@ void appendEscapedText(const QString &text, QByteArray &result)
     bool needsQuotes = false;
     bool escapeNextIfDigit = false;
     const qsizetype startPos = result.size();
-    result.reserve(startPos + text.size() * 3 / 2);
+    const qsizetype size = text.size();
 
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
+        // A run of printable ASCII, which stands for itself.
+        if (!escapeNextIfDigit) {
+            qsizetype end = i;
+            for (; end < size; ++end) {
+                const char16_t c = text[end].unicode();
+                if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+                    break;
+                if (c == ';' || c == ',' || c == '=')
+                    needsQuotes = true;
+            }
+            if (end > i) {
+                appendAscii(QStringView(text).sliced(i, end - i), result);
+                i = end - 1;
+                continue;
+            }
+        }
         const QChar qc = text[i];
         const uint c = qc.unicode();
         if (c == ';' || c == ',' || c == '=')
@@ -208,17 +258,15 @@ void appendEscapedText(const QString &text, QByteArray &result)
             if (c <= 0x1F || (c >= 0x7F && !utf8)) {
                 appendHex(result, c);
                 escapeNextIfDigit = true;
-            } else if (!utf8) {
+            } else if (!utf8 || c < 0x80) {
                 result += char(c);
-            } else if (qc.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                result += toUtf8(QStringView(text).sliced(i, 2));
-                ++i;
-            } else if (qc.isSurrogate()) {
+            } else if (const qsizetype end = endOfUtf8Run(text, i); end > i) {
+                result += toUtf8(QStringView(text).sliced(i, end - i));
+                i = end - 1;
+            } else {
                 // UTF-8 has no form for half a pair; the escape keeps it.
                 appendHex(result, c);
                 escapeNextIfDigit = true;
-            } else {
-                result += toUtf8(QStringView(&qc, 1));
             }
         }
     }
@@ -365,9 +413,43 @@ Value unescapedValue(QByteArrayView text)
     if (chopAtEnd && !currentIsQuoted)
         chopTrailingSpaces(current, chopLimit);
     if (!isList)
-        return Value { { current }, false };
+        return Value { current, {}, false };
     items.append(current);
-    return Value { items, true };
+    return Value { {}, items, true };
+}
+
+// A key of letters, digits, '_', '-' and '.' only, which stand for themselves.
+bool isPlainKey(QByteArrayView name)
+{
+    for (const char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+              || c == '.'))
+            return false;
+    }
+    return true;
+}
+
+// A value that is its own text: no escapes, quotes or list, nothing blank to trim.
+bool isPlainValue(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (blank(value.front()) || blank(value.back()))
+        return false;
+    for (const char c : value) {
+        if (c == '\\' || c == '"' || c == ',')
+            return false;
+    }
+    return true;
+}
+
+// QString's own order (UTF-16 code units), without its general-purpose
+// entry point: sorting many keys spends its time here.
+bool keyLess(const QString &a, const QString &b)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(a.utf16()), size_t(a.size()))
+            < std::u16string_view(reinterpret_cast<const char16_t *>(b.utf16()), size_t(b.size()));
 }
 
 // The section a header names, as a key prefix.
@@ -500,6 +582,162 @@ QVariant variantOf(const QStringList &items)
     return texts;
 }
 
+// The sections of a file as QSettings splits them: each name (as a key
+// prefix) with the text after its headers, the pieces of a name that
+// occurs more than once joined by a line end. The general section's text
+// starts at the file's first byte, before any byte order mark.
+std::map<QString, QByteArray> splitSections(QByteArrayView data)
+{
+    std::map<QString, QByteArray> sections;
+    QString current;
+    qsizetype currentStart = 0;
+    const auto flush = [&](qsizetype end) {
+        QByteArray &body = sections[current];
+        if (!body.isEmpty())
+            body += '\n';
+        body += data.sliced(currentStart, end - currentStart);
+    };
+    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    Line line;
+    while (nextLine(data, pos, line)) {
+        const QByteArrayView text = data.sliced(line.start, line.length);
+        if (!text.startsWith('['))
+            continue;
+        flush(line.start);
+        current = sectionPrefix(text);
+        currentStart = pos;
+    }
+    flush(data.size());
+    return sections;
+}
+
+// The logical lines of a section's text. open tells whether the last runs
+// to the end unfinished: then text after it would join it.
+std::vector<QByteArrayView> logicalLines(QByteArrayView body, bool *open)
+{
+    std::vector<QByteArrayView> lines;
+    qsizetype pos = 0;
+    Line line;
+    bool lastAtEnd = false;
+    while (nextLine(body, pos, line)) {
+        lines.push_back(body.sliced(line.start, line.length));
+        lastAtEnd = pos == body.size();
+    }
+    if (open)
+        *open = lastAtEnd;
+    return lines;
+}
+
+// The keys of a section's lines, each prefixed, in file order.
+void appendKeyLines(const QString &prefix, QByteArrayView body, std::vector<std::pair<QString, Value>> &entries)
+{
+    qsizetype pos = 0;
+    Line line;
+    while (nextLine(body, pos, line)) {
+        if (line.equals < 0)
+            continue;
+        const QByteArrayView text = body.sliced(line.start, line.length);
+        const qsizetype equals = line.equals - line.start;
+        const QByteArrayView name = text.first(equals).trimmed();
+        QString key = prefix;
+        if (isPlainKey(name))
+            key += QLatin1StringView(name);
+        else
+            appendUnescapedKey(name, key);
+        const QByteArrayView value = text.sliced(equals + 1);
+        if (isPlainValue(value))
+            entries.emplace_back(std::move(key), Value { QString::fromUtf8(value), {}, false });
+        else
+            entries.emplace_back(std::move(key), unescapedValue(value));
+    }
+}
+
+// Sorted by key, the last of equal keys kept.
+std::vector<std::pair<QString, Value>> sortedKeys(std::vector<std::pair<QString, Value>> all)
+{
+    std::vector<std::pair<QString, Value>> sorted;
+    sorted.reserve(all.size());
+    const auto add = [&](std::pair<QString, Value> &entry) {
+        if (!sorted.empty() && sorted.back().first == entry.first)
+            sorted.back().second = std::move(entry.second);
+        else
+            sorted.push_back(std::move(entry));
+    };
+    // Files QSettings wrote are sorted already; others are sorted by
+    // index, equal keys kept in reading order.
+    const auto byKey = [](const auto &a, const auto &b) { return keyLess(a.first, b.first); };
+    if (std::is_sorted(all.begin(), all.end(), byKey)) {
+        for (auto &entry : all)
+            add(entry);
+        return sorted;
+    }
+    std::vector<std::uint32_t> order(all.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (keyLess(all[a].first, all[b].first))
+            return true;
+        return !keyLess(all[b].first, all[a].first) && a < b;
+    });
+    for (const std::uint32_t i : order)
+        add(all[i]);
+    return sorted;
+}
+
+// How many line ends ("\n", "\r\n" or "\r") the text ends with.
+int trailingLineEnds(const QByteArray &text)
+{
+    int ends = 0;
+    qsizetype i = text.size();
+    while (i > 0 && (text[i - 1] == '\n' || text[i - 1] == '\r')) {
+        if (text[i - 1] == '\n' && i > 1 && text[i - 2] == '\r')
+            --i;
+        --i;
+        ++ends;
+    }
+    return ends;
+}
+
+// The header QSettings writes for a section: the general one, or a name.
+QByteArray sectionHeader(QStringView name, bool general)
+{
+    if (general)
+        return "[General]";
+    QByteArray escaped;
+    appendEscapedKey(name, escaped);
+    // "[%General]" reads as a section named so, "[General]" as none.
+    if (escaped.compare("general", Qt::CaseInsensitive) == 0)
+        return "[%" + escaped + ']';
+    return '[' + escaped + ']';
+}
+
+QByteArray headerOfPrefix(const QString &prefix)
+{
+    return prefix.isEmpty() ? sectionHeader(QStringView(), true) : sectionHeader(QStringView(prefix).chopped(1), false);
+}
+
+void appendValue(const Value &value, QByteArray &result)
+{
+    if (!value.isList)
+        appendEscapedText(value.text, result);
+    for (qsizetype i = 0; i < value.items.size(); ++i) {
+        if (i != 0)
+            result += ", ";
+        appendEscapedText(value.items[i], result);
+    }
+}
+
+// "key=value" lines, keys relative to their section.
+void appendKeyLinesOf(const std::vector<std::pair<QString, Value>> &entries, QByteArray &result)
+{
+    for (const auto &[key, value] : entries) {
+        appendEscapedKey(key, result);
+        result += '=';
+        appendValue(value, result);
+        result += '\n';
+    }
+}
+
 } // namespace
 
 IniDocument IniDocument::parse(QByteArrayView data)
@@ -509,97 +747,143 @@ IniDocument IniDocument::parse(QByteArrayView data)
 
 IniDocument IniDocument::parse(QByteArrayView data, const std::function<bool(const QString &)> &wanted)
 {
-    // Lines of a section in file order, sections in name order.
-    std::map<QString, std::vector<std::pair<QString, Value>>> sections;
-    using Lines = std::vector<std::pair<QString, Value>>;
-    const auto addKeyLine = [](Lines *lines, const QString &section, QByteArrayView text, qsizetype equals) {
-        if (!lines || equals < 0)
-            return;
-        QString key = section;
-        appendUnescapedKey(text.first(equals).trimmed(), key);
-        lines->emplace_back(std::move(key), unescapedValue(text.sliced(equals + 1)));
-    };
-
-    // A UTF-8 byte order mark is passed over when headers are looked for,
-    // but QSettings reads the general section's lines from the file's
-    // first byte: the mark then belongs to the first key.
-    const bool byteOrderMark = data.startsWith("\xef\xbb\xbf");
-    bool generalPending = byteOrderMark;
-    const auto readGeneralSection = [&](qsizetype end) {
-        generalPending = false;
-        if (!wanted(QString()))
-            return;
-        const QByteArrayView chunk = data.first(end);
-        Lines *lines = &sections[QString()];
-        qsizetype pos = 0;
-        Line line;
-        while (nextLine(chunk, pos, line))
-            addKeyLine(lines, QString(), chunk.sliced(line.start, line.length), line.equals - line.start);
-    };
-
-    qsizetype pos = byteOrderMark ? 3 : 0;
-    QString section;
-    Lines *lines = !byteOrderMark && wanted(section) ? &sections[section] : nullptr;
-    Line line;
-    while (nextLine(data, pos, line)) {
-        const QByteArrayView text = data.sliced(line.start, line.length);
-        if (text.startsWith('[')) {
-            if (generalPending)
-                readGeneralSection(line.start);
-            section = sectionPrefix(text);
-            lines = wanted(section) ? &sections[section] : nullptr;
-            continue;
-        }
-        addKeyLine(lines, section, text, line.equals - line.start);
+    // Sections in name order, lines in file order: the last of a key wins.
+    std::vector<std::pair<QString, Value>> all;
+    for (const auto &[prefix, body] : splitSections(data)) {
+        if (wanted(prefix))
+            appendKeyLines(prefix, body, all);
     }
-    if (generalPending)
-        readGeneralSection(data.size());
-
     IniDocument document;
-    for (auto &[name, entries] : sections) {
-        for (auto &[key, value] : entries)
-            document.m_values.insert_or_assign(std::move(key), std::move(value));
-    }
+    document.m_values = sortedKeys(std::move(all));
     return document;
+}
+
+std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
+                                              const std::vector<std::pair<QString, QString>> &texts)
+{
+    const std::map<QString, QByteArray> sections = splitSections(data);
+
+    // The sections written anew: those of the texts, and any whose last
+    // line runs to the end of the file unfinished (an open quote, a
+    // backslash), which what follows it would change.
+    std::map<QString, std::vector<std::pair<QString, Value>>> decoded;
+    for (const auto &[key, text] : texts) {
+        const qsizetype slash = key.indexOf(u'/');
+        const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
+        if (!decoded.count(prefix)) {
+            std::vector<std::pair<QString, Value>> lines;
+            const auto found = sections.find(prefix);
+            if (found != sections.end())
+                appendKeyLines(QString(), found->second, lines);
+            decoded[prefix] = sortedKeys(std::move(lines));
+        }
+        IniDocument relative;
+        relative.m_values = std::move(decoded[prefix]);
+        relative.setText(key.sliced(prefix.size()), text);
+        decoded[prefix] = std::move(relative.m_values);
+    }
+    std::map<QString, std::vector<QByteArrayView>> kept;
+    for (const auto &[prefix, body] : sections) {
+        if (decoded.count(prefix))
+            continue;
+        bool open = false;
+        std::vector<QByteArrayView> lines = logicalLines(body, &open);
+        if (open) {
+            std::vector<std::pair<QString, Value>> entries;
+            appendKeyLines(QString(), body, entries);
+            decoded[prefix] = sortedKeys(std::move(entries));
+        } else if (!lines.empty()) {
+            kept[prefix] = std::move(lines);
+        }
+    }
+
+    std::map<QString, bool> order; // prefix -> written anew
+    for (const auto &entry : decoded)
+        order[entry.first] = true;
+    for (const auto &entry : kept)
+        order[entry.first] = false;
+
+    QByteArray result;
+    result.reserve(data.size() + 64 * qsizetype(texts.size()) + 64);
+    for (const auto &[prefix, anew] : order) {
+        // A blank line before each header but the first, as QSettings writes.
+        if (!result.isEmpty()) {
+            for (int ends = trailingLineEnds(result); ends < 2; ++ends)
+                result += '\n';
+        }
+        result += headerOfPrefix(prefix);
+        if (anew) {
+            result += '\n';
+            appendKeyLinesOf(decoded.at(prefix), result);
+        } else {
+            const QByteArray &body = sections.at(prefix);
+            if (!body.startsWith('\n') && !body.startsWith('\r'))
+                result += '\n';
+            result += body;
+        }
+    }
+    if (!result.isEmpty() && trailingLineEnds(result) == 0)
+        result += '\n';
+
+    // Every section kept reads line for line as before, every section
+    // written anew holds exactly its keys.
+    const std::map<QString, QByteArray> written = splitSections(result);
+    for (const auto &[prefix, body] : written) {
+        const auto place = order.find(prefix);
+        if (place == order.end()) {
+            if (!logicalLines(body, nullptr).empty())
+                return std::nullopt;
+        } else if (place->second) {
+            std::vector<std::pair<QString, Value>> entries;
+            appendKeyLines(QString(), body, entries);
+            if (sortedKeys(std::move(entries)) != decoded.at(prefix))
+                return std::nullopt;
+        } else if (logicalLines(body, nullptr) != kept.at(prefix)) {
+            return std::nullopt;
+        }
+    }
+    for (const auto &entry : order) {
+        if (!written.count(entry.first))
+            return std::nullopt;
+    }
+    return result;
 }
 
 QByteArray IniDocument::toBytes() const
 {
     // A key's section is its first component; keys without one (or that
     // start with '/') are in the general section.
-    std::map<QString, std::vector<std::pair<QStringView, const Value *>>> sections;
+    using Entries = std::vector<std::pair<QStringView, const Value *>>;
+    std::map<QStringView, Entries> sections;
+    Entries *entries = nullptr;
+    QStringView lastSection;
+    qsizetype estimate = 0;
     for (const auto &[key, value] : m_values) {
         const qsizetype slash = key.indexOf(u'/');
-        if (slash > 0)
-            sections[key.first(slash)].emplace_back(QStringView(key).sliced(slash + 1), &value);
-        else
-            sections[QString()].emplace_back(QStringView(key), &value);
+        const QStringView section = slash > 0 ? QStringView(key).first(slash) : QStringView();
+        // Sorted keys come section by section, but for names that are a
+        // prefix of another ("A/x", "A-B/y", "A/z").
+        if (!entries || section != lastSection) {
+            entries = &sections[section];
+            lastSection = section;
+        }
+        entries->emplace_back(slash > 0 ? QStringView(key).sliced(slash + 1) : QStringView(key), &value);
+        estimate += key.size() + value.text.size() + 2;
+        for (const QString &item : value.items)
+            estimate += item.size() + 2;
     }
 
     QByteArray result;
-    bool first = true;
-    for (const auto &[name, entries] : sections) {
-        QByteArray header;
-        appendEscapedKey(name, header);
-        if (header.isEmpty())
-            header = "[General]";
-        else if (header.compare("general", Qt::CaseInsensitive) == 0)
-            header = "[%" + header + ']';
-        else
-            header = '[' + header + ']';
-        if (!first)
+    result.reserve(estimate + estimate / 8 + 64 * qsizetype(sections.size()));
+    for (const auto &[name, keys] : sections) {
+        if (!result.isEmpty())
             result += '\n';
-        first = false;
-        result += header;
+        result += sectionHeader(name, name.isEmpty());
         result += '\n';
-        for (const auto &[key, value] : entries) {
-            appendEscapedKey(key.toString(), result);
+        for (const auto &[key, value] : keys) {
+            appendEscapedKey(key, result);
             result += '=';
-            for (qsizetype i = 0; i < value->texts.size(); ++i) {
-                if (i != 0)
-                    result += ", ";
-                appendEscapedText(value->texts[i], result);
-            }
+            appendValue(*value, result);
             result += '\n';
         }
     }
@@ -608,11 +892,12 @@ QByteArray IniDocument::toBytes() const
 
 std::optional<QString> IniDocument::text(const QString &key) const
 {
-    const auto found = m_values.find(key);
-    if (found == m_values.end())
+    const auto found = std::lower_bound(m_values.begin(), m_values.end(), key,
+                                        [](const auto &entry, const QString &k) { return keyLess(entry.first, k); });
+    if (found == m_values.end() || found->first != key)
         return std::nullopt;
     const Value &value = found->second;
-    const QVariant variant = value.isList ? variantOf(value.texts) : variantOf(value.texts.value(0));
+    const QVariant variant = value.isList ? variantOf(value.items) : variantOf(value.text);
     if (!variant.isValid())
         return std::nullopt;
     return variant.toString();
@@ -626,5 +911,11 @@ void IniDocument::setText(const QString &key, const QString &text)
         stored = QLatin1StringView("@String(") + text + u')';
     else if (text.startsWith(u'@'))
         stored.prepend(u'@');
-    m_values.insert_or_assign(key, Value { { stored }, false });
+    Value value { stored, {}, false };
+    const auto at = std::lower_bound(m_values.begin(), m_values.end(), key,
+                                     [](const auto &entry, const QString &k) { return keyLess(entry.first, k); });
+    if (at != m_values.end() && at->first == key)
+        at->second = std::move(value);
+    else
+        m_values.emplace(at, key, std::move(value));
 }

@@ -7,13 +7,14 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The keys of an INI file in the form QSettings reads and writes it:
 // "[Section]" headers, "key=value" lines, %-escaped keys, backslash-escaped
 // and quoted values, comma-separated lists. A key is its full path
-// ("Options/Speed"). Each value is held as the text (or the texts of a list)
+// ("Options/Speed"). Each value is held as the text (or the items of a list)
 // the file spells, before QSettings decodes its "@" forms, so a key this
 // program does not know is written back exactly as QSettings would read it.
 class IniDocument
@@ -21,7 +22,8 @@ class IniDocument
 public:
     struct Value
     {
-        QStringList texts; // one text, or the items of a list
+        QString text;      // when not a list
+        QStringList items; // of a list
         bool isList = false;
 
         bool operator==(const Value &) const = default;
@@ -40,7 +42,17 @@ public:
     // sorted order, each key once.
     QByteArray toBytes() const;
 
-    const std::map<QString, Value> &values() const { return m_values; }
+    // The file data with these texts stored under their keys (full paths,
+    // "Options/Speed"): the sections of those keys are written anew in
+    // QSettings' form, every other section keeps its lines byte for byte,
+    // so QSettings reads every other key as before; quick on a large file.
+    // Checks what it made by reading it again: nothing if it would not
+    // read back so.
+    static std::optional<QByteArray> edited(QByteArrayView data,
+                                            const std::vector<std::pair<QString, QString>> &texts);
+
+    // Every key with its value, sorted by key.
+    const std::vector<std::pair<QString, Value>> &values() const { return m_values; }
     // What QSettings' value(key).toString() gives; nothing for an absent
     // key or one stored as "@Invalid()".
     std::optional<QString> text(const QString &key) const;
@@ -50,7 +62,7 @@ public:
     bool operator==(const IniDocument &) const = default;
 
 private:
-    std::map<QString, Value> m_values;
+    std::vector<std::pair<QString, Value>> m_values; // sorted, each key once
 };
 
 #endif

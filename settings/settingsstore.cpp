@@ -153,14 +153,16 @@ std::optional<std::string> writeBatch(const Batch &batch)
             return fail(file.errorString());
     }
 
-    IniDocument document = IniDocument::parse(before);
+    std::vector<std::pair<QString, QString>> texts;
+    texts.reserve(batch.size());
     for (const auto &[key, text] : batch)
-        document.setText(pathOf(*key), QString::fromStdString(text));
-    const QByteArray after = document.toBytes();
+        texts.emplace_back(pathOf(*key), QString::fromStdString(text));
+    const std::optional<QByteArray> edited = IniDocument::edited(before, texts);
+    if (!edited)
+        return fail(QStringLiteral("the stored keys would not read back as they are"));
+    const QByteArray &after = *edited;
     if (exists && after == before)
         return std::nullopt;
-    if (IniDocument::parse(after) != document)
-        return fail(QStringLiteral("the stored keys would not read back as they are"));
 
     if (const std::optional<std::string> error = Platform::makeFolder(QFile::encodeName(*folder).toStdString()))
         return fail(QString::fromStdString(*error));

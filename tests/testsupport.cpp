@@ -17,6 +17,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+std::function<std::chrono::steady_clock::time_point()> instantClock()
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [now] { return *now += std::chrono::hours(1); };
+}
+
 bool waitUntil(const std::function<bool()> &condition, int milliseconds)
 {
     QElapsedTimer timer;
@@ -84,7 +90,7 @@ std::optional<QString> read(const char *section, const char *key)
 
 } // namespace TestStore
 
-ScreenSession::ScreenSession()
+ScreenSession::ScreenSession(WindowManager windowManager)
 {
     // Xvfb picks a free display number and writes it to the given descriptor.
     int pipeFds[2];
@@ -116,6 +122,39 @@ ScreenSession::ScreenSession()
     m_display = XOpenDisplay(m_displayName.toLocal8Bit().constData());
     // A request on a window that has just gone away is not a reason to abort.
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    if (windowManager == WindowManager::Openbox && !startWindowManager()) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+}
+
+bool ScreenSession::startWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    if (!m_windowManager.waitForStarted(5000))
+        return false;
+    // Up once it names itself on the root window.
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    return waitUntil([&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
+                                              AnyPropertyType, &type, &format, &count, &after, &data)
+                        == Success
+                && count > 0;
+        if (data)
+            XFree(data);
+        return found;
+    });
 }
 
 ScreenSession::~ScreenSession()
@@ -123,6 +162,10 @@ ScreenSession::~ScreenSession()
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished(5000);
+    }
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.kill();
+        m_windowManager.waitForFinished(5000);
     }
     if (m_display)
         XCloseDisplay(m_display);
@@ -228,6 +271,15 @@ QImage ScreenSession::grab(unsigned long window) const
     }
     XDestroyImage(shot);
     return image;
+}
+
+QImage ScreenSession::grabScreen(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return QImage();
+    const QImage screen = grab(DefaultRootWindow(m_display));
+    return screen.copy(QRect(position(window), QSize(attributes.width, attributes.height)));
 }
 
 void ScreenSession::requestClose(unsigned long window) const

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+// A clock for the animation loops that has always just passed the next
+// frame's due time, so a loop under test never waits.
+std::function<std::chrono::steady_clock::time_point()> instantClock();
 
 // Polls condition until it holds or the deadline passes; true if it held.
 bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000);
@@ -29,7 +34,9 @@ std::optional<QString> read(const char *section, const char *key);
 class ScreenSession
 {
 public:
-    ScreenSession();
+    enum class WindowManager { None, Openbox };
+    // windowManager Openbox: skips (isRunning() false) where none is installed.
+    explicit ScreenSession(WindowManager windowManager = WindowManager::None);
     ~ScreenSession();
 
     bool isRunning() const { return m_display != nullptr; }
@@ -48,6 +55,9 @@ public:
     // The window's top-left corner on the screen.
     QPoint position(unsigned long window) const;
     QImage grab(unsigned long window) const;
+    // What the user sees where the window is: the screen's own pixels, with
+    // whatever lies on top of the window.
+    QImage grabScreen(unsigned long window) const;
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window) const;
     // Input through the XTEST extension (xdotool).
@@ -57,7 +67,10 @@ public:
 private:
     void xdotool(const QStringList &arguments) const;
 
+    bool startWindowManager();
+
     QProcess m_server;
+    QProcess m_windowManager;
     QProcess m_program;
     QString m_displayName;
     struct _XDisplay *m_display = nullptr;

@@ -116,7 +116,10 @@ protected:
         // A test that stopped the helix loop and never resumed it leaves
         // the stop behind.
         RUD::instance()->setExitFlag(HelixModel::False);
+        // Frames follow each other at once: these tests count frames.
+        RUD::instance()->setClock(instantClock());
         about = About::instance();
+        about->setClock(instantClock());
         cmdOK = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
         cmdSysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
         picture1 = about->findChild<QWidget *>(QStringLiteral("Picture1"));

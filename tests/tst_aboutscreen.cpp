@@ -73,4 +73,46 @@ TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
     EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
+// The Error! box of System Info, opened over the running About box, is
+// painted on the screen itself, not only in its own window.
+TEST(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs openbox and xdotool";
+    TestStore::clear();
+    ScreenSession session(ScreenSession::WindowManager::Openbox);
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb or openbox did not start";
+    // No system information tool on this search path.
+    ASSERT_TRUE(session.startProgram({ QStringLiteral("PATH=/nonexistent") }));
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    session.click(main, 100, 100, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    session.click(options, 416 + 40, 40 + 12, 1);
+    const unsigned long about = session.findWindow(QStringLiteral("About..."));
+    ASSERT_NE(about, 0u);
+    session.key(about, QStringLiteral("alt+s"));
+    const unsigned long box = session.findWindow(QStringLiteral("Error!"));
+    ASSERT_NE(box, 0u);
+
+    // Text on a light face: many light pixels and some dark ones.
+    const auto painted = [](const QImage &shot) {
+        int light = 0;
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const int level = qGray(shot.pixel(x, y));
+                light += level > 160;
+                dark += level < 80;
+            }
+        }
+        return light > shot.width() * shot.height() / 2 && dark > 50;
+    };
+    EXPECT_TRUE(waitUntil([&] { return painted(session.grabScreen(box)); }));
+    TestStore::clear();
+}
+
 } // namespace

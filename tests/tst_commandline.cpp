@@ -46,6 +46,7 @@ protected:
     static void SetUpTestSuite() { CommandLine::identifyApplication(); }
 };
 
+// Each argument list either runs the program or ends it with a status and texts.
 TEST_P(ParseTest, asksForWhatTheArgumentsSay)
 {
     const ParseCase &c = GetParam();
@@ -130,6 +131,7 @@ protected:
     static void SetUpTestSuite() { CommandLine::identifyApplication(); }
 };
 
+// main() hands the command line over after Qt took its own options out.
 TEST_P(ProgramCommandLineTest, endsWithTheStatusAndPrintsToTheRightStream)
 {
     const ProgramCase &c = GetParam();

@@ -1,3 +1,4 @@
+#include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "settings/storedsettings.h"
 #include "options/dialog.h"
@@ -5,24 +6,34 @@
 #include "options/optionbutton.h"
 #include "options/optionslider.h"
 #include "helix/rud.h"
+#include "platform/qcolorvalue.h"
 #include "platform/runtime.h"
 #include "app/runtimeerror.h"
 #include "options/schemelist.h"
 #include "tests/testsupport.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -938,5 +949,732 @@ TEST_F(DialogTest, closedDialogComesBackWithTheDesignSwatches)
     EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Blue);
     EXPECT_EQ(rud()->ColorA(), Blue);
 }
+
+// --- Assistive technology ------------------------------------------------------
+
+QAccessibleInterface *accessible(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        ADD_FAILURE() << "no accessible interface for " << w->objectName().toStdString();
+    return iface;
+}
+
+struct AccessibleRow
+{
+    const char *name;
+    std::function<QWidget *()> control;
+    QAccessible::Role role;
+    const char *accessibleName;
+    const char *value;
+};
+
+void PrintTo(const AccessibleRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AccessibleControl : public DialogTest, public ::testing::WithParamInterface<AccessibleRow>
+{
+};
+
+TEST_P(AccessibleControl, isAnnouncedByItsRoleNameAndValue)
+{
+    const AccessibleRow &row = GetParam();
+    startUp();
+    QAccessibleInterface *iface = accessible(row.control());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), row.role);
+    EXPECT_EQ(iface->text(QAccessible::Name), row.accessibleName);
+    EXPECT_EQ(iface->text(QAccessible::Value), row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogAccessibility, AccessibleControl,
+        ::testing::Values(
+                AccessibleRow { "okButton", [] { return control<QWidget>("OKButton"); }, QAccessible::Button, "OK", "" },
+                AccessibleRow { "cancelButton", [] { return control<QWidget>("CancelButton"); }, QAccessible::Button, "Cancel", "" },
+                AccessibleRow { "aboutButton", [] { return control<QWidget>("Command2"); }, QAccessible::Button, "About", "" },
+                AccessibleRow { "optionsFrame", [] { return control<QWidget>("Frame1"); }, QAccessible::Grouping, "RUD:", "" },
+                AccessibleRow { "colorsFrame", [] { return control<QWidget>("Frame2"); }, QAccessible::Grouping, "Atom colors", "" },
+                AccessibleRow { "toColors", [] { return member<QWidget>("Option1", 0); }, QAccessible::RadioButton, "To colors", "" },
+                AccessibleRow { "randomColors", [] { return member<QWidget>("Option1", 1); }, QAccessible::RadioButton, "Random colors", "" },
+                AccessibleRow { "swatchA", [] { return member<QWidget>("Combo1", 0); }, QAccessible::ButtonDropDown,
+                                "Color of atom A", "red 0, green 0, blue 255" },
+                AccessibleRow { "swatchB", [] { return member<QWidget>("Combo1", 1); }, QAccessible::ButtonDropDown,
+                                "Color of atom B", "red 255, green 0, blue 0" },
+                AccessibleRow { "arrowA", [] { return member<QWidget>("Command1", 0); }, QAccessible::Button, "Choose color of atom A", "" },
+                AccessibleRow { "arrowB", [] { return member<QWidget>("Command1", 1); }, QAccessible::Button, "Choose color of atom B", "" },
+                AccessibleRow { "sleep", [] { return slider(1); }, QAccessible::ScrollBar, "Sleep", "0" },
+                AccessibleRow { "speed", [] { return slider(2); }, QAccessible::ScrollBar, "Speed", "1" },
+                AccessibleRow { "atomWidth", [] { return slider(3); }, QAccessible::ScrollBar, "Atom width", "3" },
+                AccessibleRow { "angle", [] { return slider(4); }, QAccessible::ScrollBar, "Angle", "45" },
+                AccessibleRow { "schemeList", [] { return control<QWidget>("Combo2"); }, QAccessible::ComboBox, "Line colors", "Red - Blue" },
+                AccessibleRow { "lineSpace", [] { return slider(5); }, QAccessible::ScrollBar, "Line space", "7" },
+                AccessibleRow { "forEachLine", [] { return slider(6); }, QAccessible::ScrollBar, "For each line", "10" },
+                AccessibleRow { "rudWidth", [] { return slider(7); }, QAccessible::ScrollBar, "RUD Width", "50" },
+                AccessibleRow { "numberOfLines", [] { return slider(8); }, QAccessible::ScrollBar, "Number of lines", "50" }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+struct SliderValueRow
+{
+    const char *name;
+    int slider;
+    int value;
+    const char *label;
+    const char *valueText;
+    QLocale locale;
+};
+
+void PrintTo(const SliderValueRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AccessibleSliderValue : public DialogTest, public ::testing::WithParamInterface<SliderValueRow>
+{
+};
+
+TEST_P(AccessibleSliderValue, readsWhatItsLabelShowsAndGivesTheRawPosition)
+{
+    const SliderValueRow &row = GetParam();
+    QLocale::setDefault(row.locale);
+    startUp();
+    OptionSlider *s = slider(row.slider);
+    s->setCheckedValue(row.value == s->minimum() ? s->maximum() : s->minimum());
+    s->setCheckedValue(row.value);
+    QAccessibleInterface *iface = accessible(s);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Value), row.valueText);
+    const QString label = labelText(row.label);
+    EXPECT_TRUE(label.endsWith(QLatin1Char('(') + QLatin1String(row.valueText) + QLatin1Char(')'))) << label.toStdString();
+    QAccessibleValueInterface *value = iface->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), row.value);
+    EXPECT_EQ(value->minimumValue().toInt(), s->minimum());
+    EXPECT_EQ(value->maximumValue().toInt(), s->maximum());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogAccessibility, AccessibleSliderValue,
+        ::testing::Values(SliderValueRow { "speedInTenths", 2, 15, "Label2", "1.5", QLocale::c() },
+                          SliderValueRow { "speedWithADecimalComma", 2, 15, "Label2", "1,5", QLocale(QLocale::German) },
+                          SliderValueRow { "lineSpaceWhole", 5, 70, "Label6", "7", QLocale::c() },
+                          SliderValueRow { "sleepMaximum", 1, 100, "Label1", "100", QLocale::c() },
+                          SliderValueRow { "fewestLines", 8, 10, "Label9", "10", QLocale::c() }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, assistiveTechnologyMovesASliderAsTheUserDoes)
+{
+    startUp();
+    QAccessibleValueInterface *value = accessible(slider(3))->valueInterface();
+    ASSERT_NE(value, nullptr);
+    value->setCurrentValue(7);
+    EXPECT_EQ(slider(3)->value(), 7);
+    EXPECT_EQ(labelText("Label3"), "Atom width: (7)");
+    EXPECT_EQ(rud()->Atom(), 7);
+}
+
+TEST_F(DialogTest, optionButtonsAreRadioButtonsWhoseActionSelectsButNeverClears)
+{
+    startUp();
+    QAccessibleInterface *fixed = accessible(member<QWidget>("Option1", 0));
+    QAccessibleInterface *random = accessible(member<QWidget>("Option1", 1));
+    ASSERT_TRUE(fixed && random);
+    EXPECT_TRUE(fixed->state().checkable);
+    EXPECT_TRUE(fixed->state().checked);
+    EXPECT_FALSE(random->state().checked);
+    ASSERT_NE(fixed->actionInterface(), nullptr);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(fixed->actionInterface()->actionNames().contains(toggle));
+
+    // The selected button's action runs nothing; the other's selects it.
+    rud()->setC("untouched");
+    fixed->actionInterface()->doAction(toggle);
+    EXPECT_TRUE(fixed->state().checked);
+    EXPECT_EQ(rud()->C(), "untouched");
+    random->actionInterface()->doAction(toggle);
+    EXPECT_TRUE(random->state().checked);
+    EXPECT_FALSE(fixed->state().checked);
+    EXPECT_EQ(rud()->C(), "1");
+}
+
+// Answers the colour picker as soon as one is open, noting the atom colour
+// index it was opened for by the colour it leaves there.
+class PickerAnswer
+{
+public:
+    explicit PickerAnswer(bool accept)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, accept] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                QColorDialog *picker = qobject_cast<QColorDialog *>(w);
+                if (!picker || !picker->isVisible())
+                    continue;
+                m_timer.stop();
+                ++m_openings;
+                picker->setCurrentColor(QColor(0, 255, 0));
+                if (accept)
+                    picker->accept();
+                else
+                    picker->reject();
+                return;
+            }
+        });
+        m_timer.start(5);
+    }
+
+    int openings() const { return m_openings; }
+
+private:
+    QTimer m_timer;
+    int m_openings = 0;
+};
+
+TEST_F(DialogTest, swatchPressActionOpensThePickerOnlyForFixedColours)
+{
+    startUp();
+    QAccessibleInterface *swatch = accessible(member<QWidget>("Combo1", 1));
+    ASSERT_TRUE(swatch && swatch->actionInterface());
+    const QString press = QAccessibleActionInterface::pressAction();
+    {
+        PickerAnswer answer(true);
+        swatch->actionInterface()->doAction(press);
+        EXPECT_EQ(answer.openings(), 1);
+    }
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 1)->backgroundColor(), Green);
+    EXPECT_EQ(swatch->text(QAccessible::Value), "red 0, green 255, blue 0");
+
+    QTest::mouseClick(member<QWidget>("Option1", 1), Qt::LeftButton);
+    EXPECT_FALSE(swatch->actionInterface()->actionNames().contains(press));
+    PickerAnswer answer(true);
+    swatch->actionInterface()->doAction(press);
+    EXPECT_EQ(answer.openings(), 0);
+}
+
+// --- Keyboard focus ----------------------------------------------------------
+
+class KeyboardTest : public OpenDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenDialogTest::SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog()));
+        ASSERT_EQ(QApplication::focusWidget(), control<QWidget>("OKButton"));
+    }
+
+    // Tab, as the user presses it, up to target; false if it never came.
+    static bool tabTo(QWidget *target)
+    {
+        for (int presses = 0; presses < 40; ++presses) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus)
+                return false;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            if (QApplication::focusWidget() == target)
+                return true;
+        }
+        return false;
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+};
+
+struct FocusStopRow
+{
+    const char *name;
+    std::function<QWidget *()> control;
+};
+
+void PrintTo(const FocusStopRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class FocusStop : public KeyboardTest, public ::testing::WithParamInterface<FocusStopRow>
+{
+};
+
+TEST_P(FocusStop, showsThatItHasTheFocus)
+{
+    QWidget *stop = GetParam().control();
+    // One Tab first, so that both pictures are of a window the keyboard
+    // moves about in.
+    press(Qt::Key_Tab);
+    if (QApplication::focusWidget() == stop)
+        press(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), stop);
+    const QImage without = stop->grab().toImage();
+    ASSERT_TRUE(tabTo(stop));
+    const QImage with = stop->grab().toImage();
+    EXPECT_NE(with, without) << "not one pixel changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogKeyboard, FocusStop,
+        ::testing::Values(FocusStopRow { "okButton", [] { return control<QWidget>("OKButton"); } },
+                          FocusStopRow { "cancelButton", [] { return control<QWidget>("CancelButton"); } },
+                          FocusStopRow { "toColors", [] { return member<QWidget>("Option1", 0); } },
+                          FocusStopRow { "randomColors", [] { return member<QWidget>("Option1", 1); } },
+                          FocusStopRow { "swatchA", [] { return member<QWidget>("Combo1", 0); } },
+                          FocusStopRow { "swatchB", [] { return member<QWidget>("Combo1", 1); } },
+                          FocusStopRow { "sleep", [] { return slider(1); } },
+                          FocusStopRow { "speed", [] { return slider(2); } },
+                          FocusStopRow { "atomWidth", [] { return slider(3); } },
+                          FocusStopRow { "angle", [] { return slider(4); } },
+                          FocusStopRow { "schemeList", [] { return control<QWidget>("Combo2"); } },
+                          FocusStopRow { "lineSpace", [] { return slider(5); } },
+                          FocusStopRow { "arrowA", [] { return member<QWidget>("Command1", 0); } },
+                          FocusStopRow { "arrowB", [] { return member<QWidget>("Command1", 1); } },
+                          FocusStopRow { "aboutButton", [] { return control<QWidget>("Command2"); } },
+                          FocusStopRow { "forEachLine", [] { return slider(6); } },
+                          FocusStopRow { "rudWidth", [] { return slider(7); } },
+                          FocusStopRow { "numberOfLines", [] { return slider(8); } }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardTest, swatchFocusStaysVisibleOnAColourLikeTheFocusFrame)
+{
+    // A swatch in the style's own focus colour still shows its focus.
+    ColorSwatch *swatch = member<ColorSwatch>("Combo1", 0);
+    dialog()->applyPickedColor(0, Platform::toColorValue(swatch->palette().color(QPalette::Highlight)));
+    press(Qt::Key_Tab);
+    const QImage without = swatch->grab().toImage();
+    ASSERT_TRUE(tabTo(swatch));
+    const QImage with = swatch->grab().toImage();
+    const QRect colour = swatch->contentsRect().adjusted(0, 0, -swatch->button()->width(), 0);
+    int changed = 0;
+    for (int y = colour.top(); y <= colour.bottom(); ++y) {
+        for (int x = colour.left(); x <= colour.right(); ++x)
+            changed += qGray(with.pixel(x, y)) - qGray(without.pixel(x, y)) != 0;
+    }
+    EXPECT_GT(changed, 20) << "the focus is not seen against the colour itself";
+}
+
+struct SwatchKeyRow
+{
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const SwatchKeyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SwatchKey : public KeyboardTest, public ::testing::WithParamInterface<SwatchKeyRow>
+{
+};
+
+TEST_P(SwatchKey, opensThePickerForItsAtomOnlyForFixedColours)
+{
+    const SwatchKeyRow &row = GetParam();
+    ColorSwatch *swatch = member<ColorSwatch>("Combo1", 1);
+    ASSERT_TRUE(tabTo(swatch));
+    {
+        PickerAnswer answer(true);
+        press(row.key, row.modifiers);
+        EXPECT_EQ(answer.openings(), 1);
+    }
+    EXPECT_EQ(swatch->backgroundColor(), Green);
+    EXPECT_EQ(rud()->ColorB(), Green);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), Blue);
+
+    // With random colours the arrow buttons are disabled, and so is this.
+    QTest::mouseClick(member<QWidget>("Option1", 1), Qt::LeftButton);
+    swatch->setFocus(Qt::TabFocusReason);
+    PickerAnswer answer(true);
+    press(row.key, row.modifiers);
+    EXPECT_EQ(answer.openings(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogKeyboard, SwatchKey,
+                         ::testing::Values(SwatchKeyRow { "space", Qt::Key_Space, Qt::NoModifier },
+                                           SwatchKeyRow { "altDown", Qt::Key_Down, Qt::AltModifier },
+                                           SwatchKeyRow { "f4", Qt::Key_F4, Qt::NoModifier }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct PickerReturnRow
+{
+    const char *name;
+    std::function<QWidget *()> opener;
+    Qt::Key key; // pressed on the opener
+    bool accept;
+};
+
+void PrintTo(const PickerReturnRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class PickerReturn : public KeyboardTest, public ::testing::WithParamInterface<PickerReturnRow>
+{
+};
+
+TEST_P(PickerReturn, givesTheFocusBackToTheControlThatOpenedIt)
+{
+    const PickerReturnRow &row = GetParam();
+    QWidget *opener = row.opener();
+    ASSERT_TRUE(tabTo(opener));
+    {
+        PickerAnswer answer(row.accept);
+        press(row.key);
+        ASSERT_EQ(answer.openings(), 1);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == dialog(); }))
+            << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_EQ(rud()->ColorA(), row.accept ? Green : Blue);
+    // The keyboard goes on from there.
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), opener);
+    EXPECT_EQ(QApplication::focusWidget()->window(), dialog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogKeyboard, PickerReturn,
+        ::testing::Values(PickerReturnRow { "arrowAccepted", [] { return member<QWidget>("Command1", 0); }, Qt::Key_Space, true },
+                          PickerReturnRow { "arrowRefused", [] { return member<QWidget>("Command1", 0); }, Qt::Key_Space, false },
+                          PickerReturnRow { "swatchAccepted", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, true },
+                          PickerReturnRow { "swatchRefused", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, false }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// --- Value labels show their whole text ------------------------------------
+
+// The label's text fits its contents, and the label ends before its slider.
+void expectLabelFits(const QLabel *label, const OptionSlider *s)
+{
+    const QFontMetrics metrics(label->font());
+    const QString text = label->text();
+    const int room = label->contentsRect().width();
+    EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString() << " at " << label->font().pixelSize() << " px";
+    EXPECT_LE(metrics.boundingRect(text).right() + 1, room) << text.toStdString();
+    EXPECT_LE(metrics.height(), label->contentsRect().height()) << text.toStdString();
+    EXPECT_LT(label->geometry().right(), s->geometry().left()) << text.toStdString();
+}
+
+struct LabelExtremeRow
+{
+    const char *name;
+    int slider;
+    const char *label;
+    bool maximum;
+};
+
+void PrintTo(const LabelExtremeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LabelExtreme : public DialogTest, public ::testing::WithParamInterface<LabelExtremeRow>
+{
+};
+
+// Also run by the scaled cases below, with QT_SCALE_FACTOR set.
+TEST_P(LabelExtreme, showsItsWholeText)
+{
+    const LabelExtremeRow &row = GetParam();
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    if (!scale.isEmpty())
+        EXPECT_DOUBLE_EQ(dialog()->devicePixelRatioF(), scale.toDouble()) << "the scale was not applied";
+    OptionSlider *s = slider(row.slider);
+    const int value = row.maximum ? s->maximum() : s->minimum();
+    s->setCheckedValue(row.maximum ? s->minimum() : s->maximum());
+    s->setCheckedValue(value);
+    const QLabel *label = control<QLabel>(row.label);
+    ASSERT_TRUE(label->text().endsWith(QLatin1Char('(') + s->valueText() + QLatin1Char(')')));
+    // Laid out in device-independent pixels, in the designed place.
+    EXPECT_EQ(label->pos(), s->pos() - QPoint(120, 0));
+    EXPECT_EQ(label->height(), 17);
+    expectLabelFits(label, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelExtreme,
+                         ::testing::Values(LabelExtremeRow { "sleepMinimum", 1, "Label1", false },
+                                           LabelExtremeRow { "sleepMaximum", 1, "Label1", true },
+                                           LabelExtremeRow { "speedMinimum", 2, "Label2", false },
+                                           LabelExtremeRow { "speedMaximum", 2, "Label2", true },
+                                           LabelExtremeRow { "atomWidthMinimum", 3, "Label3", false },
+                                           LabelExtremeRow { "atomWidthMaximum", 3, "Label3", true },
+                                           LabelExtremeRow { "angleMinimum", 4, "Label4", false },
+                                           LabelExtremeRow { "angleMaximum", 4, "Label4", true },
+                                           LabelExtremeRow { "lineSpaceMinimum", 5, "Label6", false },
+                                           LabelExtremeRow { "lineSpaceMaximum", 5, "Label6", true },
+                                           LabelExtremeRow { "forEachLineMinimum", 6, "Label7", false },
+                                           LabelExtremeRow { "forEachLineMaximum", 6, "Label7", true },
+                                           LabelExtremeRow { "rudWidthMinimum", 7, "Label8", false },
+                                           LabelExtremeRow { "rudWidthMaximum", 7, "Label8", true },
+                                           LabelExtremeRow { "linesMinimum", 8, "Label9", false },
+                                           LabelExtremeRow { "linesMaximum", 8, "Label9", true }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ScaleRow
+{
+    const char *name;
+    const char *factor;
+};
+
+void PrintTo(const ScaleRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LabelScale : public ::testing::TestWithParam<ScaleRow>
+{
+};
+
+TEST_P(LabelScale, everyLabelShowsItsWholeTextOnAScaledScreen)
+{
+    // The scale is fixed when the application starts, so the labels are
+    // checked by this program run again with it.
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(GetParam().factor));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DialogValueLabels/LabelExtreme.*") });
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 16 tests"))) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelScale,
+                         ::testing::Values(ScaleRow { "oneAndAHalfTimes", "1.5" }, ScaleRow { "twice", "2" }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FontSizeRow
+{
+    const char *name;
+    int pixelSize;
+};
+
+void PrintTo(const FontSizeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LabelFont : public DialogTest, public ::testing::WithParamInterface<FontSizeRow>
+{
+};
+
+TEST_P(LabelFont, everyLabelShowsItsWholeTextAtBothExtremes)
+{
+    QFont font = dialog()->font();
+    font.setPixelSize(GetParam().pixelSize);
+    dialog()->setFont(font);
+    for (int number = 1; number <= 8; ++number) {
+        OptionSlider *s = slider(number);
+        const QLabel *label = nullptr;
+        for (QLabel *candidate : dialog()->findChildren<QLabel *>()) {
+            if (candidate->geometry().top() == s->geometry().top())
+                label = candidate;
+        }
+        ASSERT_NE(label, nullptr) << "no label beside HScroll" << number;
+        EXPECT_LE(label->font().pixelSize(), GetParam().pixelSize);
+        for (int value : { s->minimum(), s->maximum() }) {
+            s->setCheckedValue(value == s->minimum() ? s->maximum() : s->minimum());
+            s->setCheckedValue(value);
+            expectLabelFits(label, s);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelFont,
+                         ::testing::Values(FontSizeRow { "designFont", 11 }, FontSizeRow { "oneAndAHalfTimes", 16 },
+                                           FontSizeRow { "twice", 22 }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, labelsKeepTheDesignFontWhereItFits)
+{
+    EXPECT_EQ(control<QLabel>("Label1")->font().pixelSize(), 11);
+    EXPECT_EQ(control<QLabel>("Label2")->font().pixelSize(), 11);
+    EXPECT_EQ(control<QLabel>("Label5")->font().pixelSize(), 11);
+    EXPECT_EQ(control<QLabel>("Label1")->width(), 89) << "wider than designed though its texts fit";
+}
+
+// --- The frames --------------------------------------------------------------
+
+class FrameDrawing : public DialogTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FrameDrawing, putsItsBorderWhereTheDesignedFrameHasItAndCrossesNoControl)
+{
+    CaptionFrame *frame = control<CaptionFrame>(GetParam());
+    dialog()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog()));
+    // The frame's own painting alone, over its background.
+    QImage image(frame->size(), QImage::Format_RGB32);
+    const QRgb background = frame->palette().color(QPalette::Window).rgb();
+    image.fill(background);
+    frame->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const auto painted = [&](int x, int y) { return image.pixel(x, y) != background; };
+
+    for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect area = child->geometry();
+        int crossed = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                crossed += painted(x, y);
+        }
+        EXPECT_EQ(crossed, 0) << child->objectName().toStdString() << " lies under the frame's lines";
+    }
+
+    // The top line runs through the middle of the caption, which interrupts it.
+    const int captionHeight = frame->fontMetrics().height();
+    const int middle = captionHeight / 2;
+    const int right = frame->width() - 8;
+    int top = -1;
+    for (int y = 0; y < frame->height() && top < 0; ++y) {
+        if (painted(right, y))
+            top = y;
+    }
+    EXPECT_EQ(top, middle);
+    EXPECT_EQ(frame->borderRect().top(), middle);
+    const QRect caption = frame->captionRect();
+    EXPECT_EQ(caption.top(), 0);
+    EXPECT_EQ(caption.height(), captionHeight);
+    bool lineUnderCaption = false;
+    for (int x = caption.left(); x <= caption.right(); ++x)
+        lineUnderCaption = lineUnderCaption || (painted(x, middle) && painted(x, middle + 1) && !painted(x, middle - 2));
+    EXPECT_FALSE(lineUnderCaption) << "the line runs through the caption";
+    // Left and right lines, and the bottom one, at the frame's edges.
+    EXPECT_TRUE(painted(0, frame->height() / 2));
+    EXPECT_TRUE(painted(frame->width() - 1, frame->height() / 2));
+    EXPECT_TRUE(painted(frame->width() / 2, frame->height() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogFrames, FrameDrawing, ::testing::Values("Frame1", "Frame2"),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST_F(DialogTest, framesHaveTheirDesignedPlaces)
+{
+    EXPECT_EQ(control<QWidget>("Frame1")->geometry(), QRect(8, 8, 401, 321));
+    EXPECT_EQ(control<QWidget>("Frame2")->geometry(), QRect(8, 248, 385, 65));
+}
+
+// --- Closing while the About box runs ----------------------------------------
+
+struct DisabledCloseRow
+{
+    const char *name;
+    std::function<void()> close;
+};
+
+void PrintTo(const DisabledCloseRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class DisabledClose : public OpenDialogTest, public ::testing::WithParamInterface<DisabledCloseRow>
+{
+};
+
+TEST_P(DisabledClose, isRefusedAndRunsNothing)
+{
+    QTest::keyClick(slider(3), Qt::Key_Right);
+    QPointer<Dialog> d = dialog();
+    d->setEnabled(false);
+    GetParam().close();
+    Platform::pumpEvents();
+    ASSERT_FALSE(d.isNull()) << "the dialog was destroyed";
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(rud()->Atom(), 4) << "Cancel ran";
+    for (const char *key : optionKeys)
+        EXPECT_EQ(stored(key), "<absent>") << key;
+
+    // Enabled again, the same request closes it as Cancel.
+    d->setEnabled(true);
+    GetParam().close();
+    EXPECT_EQ(rud()->Atom(), 3);
+    EXPECT_EQ(stored("Atom"), "3");
+    Platform::pumpEvents();
+    EXPECT_TRUE(d.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogCloseBox, DisabledClose,
+                         ::testing::Values(DisabledCloseRow { "fromCode", [] { dialog()->close(); } },
+                                           DisabledCloseRow { "fromTheWindowSystem", [] { dialog()->windowHandle()->close(); } }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- The colour mode's number, whatever the C library's locale ---------------------
+
+// Every test of this group runs with a C locale whose decimal point is a comma.
+class CommaLocaleTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_saved = std::setlocale(LC_NUMERIC, nullptr);
+        for (const char *name : { "de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
+                                  "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8" }) {
+            if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(","))
+                return;
+        }
+        std::setlocale(LC_NUMERIC, m_saved.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8 makes one)";
+    }
+
+    void TearDown() override
+    {
+        std::setlocale(LC_NUMERIC, m_saved.c_str());
+        DialogTest::TearDown();
+    }
+
+private:
+    std::string m_saved;
+};
+
+struct ColourModeRow
+{
+    const char *name;
+    const char *text;
+    bool random;
+};
+
+void PrintTo(const ColourModeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoredColourMode : public CommaLocaleTest, public ::testing::WithParamInterface<ColourModeRow>
+{
+};
+
+TEST_P(StoredColourMode, isTheNumberItsTextStartsWith)
+{
+    const ColourModeRow &row = GetParam();
+    TestStore::write("Options", "Option", QString::fromLatin1(row.text));
+    startUp();
+    EXPECT_EQ(dialog()->randomColorsSelected(), row.random);
+    EXPECT_EQ(member<OptionButton>("Option1", 0)->isChecked(), !row.random);
+    EXPECT_EQ(rud()->C(), row.random ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogLoadThing, StoredColourMode,
+                         ::testing::Values(ColourModeRow { "pointHalfIsRandom", "0.5", true },
+                                           ColourModeRow { "commaHalfIsZero", "0,5", false },
+                                           ColourModeRow { "pointAloneBeforeDigits", ".5", true },
+                                           ColourModeRow { "trailingPoint", "3.", true },
+                                           ColourModeRow { "blanksAndPlusSign", " \t+0.25", true },
+                                           ColourModeRow { "negativeZero", "-0.0", false },
+                                           ColourModeRow { "exponent", "5e-1", true },
+                                           ColourModeRow { "zeroWithExponent", "0e7", false },
+                                           ColourModeRow { "exponentWithoutDigits", "0e+", false },
+                                           ColourModeRow { "textAfterTheNumber", "0.5 colours", true },
+                                           ColourModeRow { "tooLargeIsNotZero", "1e999", true },
+                                           ColourModeRow { "tooSmallIsZero", "1e-999", false },
+                                           ColourModeRow { "hexadecimalStopsAtTheX", "0x1", false },
+                                           ColourModeRow { "noNumber", "random", false },
+                                           ColourModeRow { "pointWithoutDigits", ".", false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

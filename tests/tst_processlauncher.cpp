@@ -7,12 +7,12 @@
 #include "platform/filetest.h"
 #include "platform/pathregistry.h"
 #include "platform/posixlauncher.h"
-#include "platform/processlauncher.h"
 #include "platform/systemlauncher.h"
 #include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -277,6 +277,27 @@ TEST_F(PosixLauncherTest, runsDetachedInASessionOfItsOwn)
     EXPECT_NE(session, getsid(0));
 }
 
+// A file this process holds open, even one that would be inherited, does not
+// stay open in the program.
+TEST_F(PosixLauncherTest, programGetsNoOpenFileOfOurs)
+{
+    const int opened = open(sandbox.root().c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int inherited = fcntl(opened, F_DUPFD, 200); // no close-on-exec flag
+    close(opened);
+    ASSERT_GE(inherited, 200);
+    const std::string program = sandbox.root() + "/files";
+    const std::string descriptor = "/proc/$$/fd/" + std::to_string(inherited);
+    Sandbox::writeScript(program,
+                         "#!/bin/sh\nif [ -e " + descriptor + " ]; then r=open; else r=closed; fi\necho $r >> '"
+                                 + sandbox.recordFile() + "'\n",
+                         0755);
+    const bool started = launcher.start(program, Launcher::ShowNormal);
+    close(inherited);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(sandbox.waitForRecords(1), Records { "closed" });
+}
+
 // start() returns while the program still runs.
 TEST_F(PosixLauncherTest, doesNotWaitForTheProgram)
 {
@@ -291,17 +312,6 @@ TEST_F(PosixLauncherTest, doesNotWaitForTheProgram)
     EXPECT_EQ(sandbox.waitForRecords(1), Records { "begun" });
     std::ofstream(release) << "go\n";
     EXPECT_EQ(sandbox.waitForRecords(2), (Records { "begun", "ended" }));
-}
-
-// The launcher object the About box keeps is the platform's launcher.
-TEST_F(PosixLauncherTest, processLauncherStartsAsThePlatformLauncher)
-{
-    const std::string program = sandbox.root() + "/grp tools/tool";
-    sandbox.make(program, Made::Recorder);
-    sandbox.make(sandbox.root() + "/grp", Made::Recorder);
-    ProcessLauncher processLauncher;
-    ASSERT_TRUE(processLauncher.start(program, Launcher::ShowNormal));
-    EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
 }
 
 // End to end: the stand-in registry's search, the System Info decision and

@@ -110,6 +110,26 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
     EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
+// The keyboard's right click: the Menu key, then Shift+F10 once the dialog
+// has been hidden again.
+TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)
+{
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    session.key(window, QStringLiteral("Menu"));
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    // Cancel is the second stop: Tab from OK, then Space.
+    session.key(options, QStringLiteral("Tab"));
+    session.key(options, QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !session.isViewable(options); }));
+    session.key(window, QStringLiteral("shift+F10"));
+    EXPECT_TRUE(waitUntil([&] { return session.isViewable(options); }));
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
 TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
 {
     // A build of the program whose event loop raises an error at once.

@@ -4,18 +4,29 @@
 #include "platform/runtime.h"
 #include "tests/testsupport.h"
 
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace {
 
 class RUDTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TestStore::clear(); }
+    void SetUp() override
+    {
+        TestStore::clear();
+        // Frames follow each other at once, unless a test paces them.
+        RUD::instance()->setClock(instantClock());
+    }
     void TearDown() override
     {
         delete RUD::instance();
@@ -37,7 +48,10 @@ TEST_F(RUDTest, firstRunPlacesTheWindowWithItsCornerAtTheScreenCentre)
     EXPECT_EQ(window->placementWidth(), 4890);
     EXPECT_EQ(window->placementHeight(), 6555);
     EXPECT_EQ(window->placementLeft(), Platform::screenWidthTwips() / 2 - 4890);
-    EXPECT_EQ(window->placementTop(), Platform::screenHeightTwips() / 2 - 6555);
+    // The test screen is 600 pixels high: the corner at its centre would put
+    // the title bar above it, so the window comes down to the screen's top.
+    ASSERT_LT(Platform::screenHeightTwips() / 2 - 6555, 0);
+    EXPECT_EQ(window->placementTop(), 0);
     EXPECT_EQ(window->linesUpperBound(), 50);
 }
 
@@ -106,16 +120,76 @@ TEST_F(RUDTest, nestedStartDoLoopOnlyClearsTheFlagAndTheOuterLoopGoesOn)
     EXPECT_NE(phaseOfFirstRung(), phaseAfterInner);
 }
 
-TEST_F(RUDTest, sleepPausesEveryFrame)
+// A clock that stands still at its start until a test moves it on.
+struct ManualClock
+{
+    std::shared_ptr<std::chrono::steady_clock::time_point> now =
+            std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    FramePacer::Clock clock() const
+    {
+        return [now = now] { return *now; };
+    }
+};
+
+struct PaceCase
+{
+    const char *name;
+    std::int16_t sleep;
+    std::chrono::nanoseconds due; // after the frame was shown
+};
+
+void PrintTo(const PaceCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RUDPace : public RUDTest, public ::testing::WithParamInterface<PaceCase>
+{
+};
+
+// The next frame waits for the later of the screen's next refresh and the
+// end of the sleep; the clock is moved past it from inside the wait.
+TEST_P(RUDPace, nextFrameIsDueAtTheLaterOfRefreshAndSleep)
 {
     RUD *window = RUD::instance();
     window->startUp();
-    window->setSov(100);
-    QElapsedTimer timer;
-    timer.start();
+    window->setSov(GetParam().sleep);
+    ManualClock time;
+    const auto shown = *time.now;
+    window->setClock(time.clock());
+    QTimer::singleShot(0, window, [&] { *time.now += std::chrono::hours(1); });
     window->loopTurn();
+    EXPECT_EQ(window->nextFrameDue() - shown, GetParam().due);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Pacing, RUDPace,
+        ::testing::Values(PaceCase { "noSleepWaitsForTheRefresh", 0, std::chrono::nanoseconds(16666666) },
+                          PaceCase { "shortSleepIsCappedAtTheRefresh", 10, std::chrono::nanoseconds(16666666) },
+                          PaceCase { "sleepPastTheRefreshWins", 17, std::chrono::milliseconds(17) },
+                          PaceCase { "longestSleep", 32767, std::chrono::milliseconds(32767) }),
+        [](const ::testing::TestParamInfo<PaceCase> &info) { return std::string(info.param.name); });
+
+// During the longest sleep, events are handled as they come, and the loop
+// goes on as soon as the clock says the sleep is over.
+TEST_F(RUDTest, eventsAreHandledDuringALongSleep)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    window->setSov(32767);
+    ManualClock time;
+    window->setClock(time.clock());
+    bool handled = false;
+    QTimer::singleShot(1, window, [&] {
+        handled = true;
+        *time.now += std::chrono::seconds(33);
+    });
+    QElapsedTimer turn;
+    turn.start();
     window->loopTurn();
-    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_TRUE(handled);
+    // Far less than the sleep: the wait ended with the event, not the timer.
+    EXPECT_LT(turn.elapsed(), 10000);
 }
 
 TEST_F(RUDTest, onlyTheRightButtonOpensTheOptions)
@@ -130,6 +204,51 @@ TEST_F(RUDTest, onlyTheRightButtonOpensTheOptions)
     EXPECT_TRUE(Dialog::instance()->isVisible());
 }
 
+struct OpenCase
+{
+    const char *name;
+    std::function<void(RUD *)> act;
+};
+
+void PrintTo(const OpenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RUDOpensOptions : public RUDTest, public ::testing::WithParamInterface<OpenCase>
+{
+};
+
+// The mouse's right click and the keyboard's forms of it open the Options
+// exactly once each.
+TEST_P(RUDOpensOptions, onceAndShowsTheDialog)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QSignalSpy requests(window, &RUD::optionsRequested);
+    GetParam().act(window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count(), 1);
+    EXPECT_TRUE(Dialog::instance()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Keyboard, RUDOpensOptions,
+        ::testing::Values(
+                OpenCase { "rightClick",
+                           [](RUD *w) { QTest::mouseClick(w->windowHandle(), Qt::RightButton, {}, QPoint(50, 50)); } },
+                // What the window system makes of the Menu key.
+                OpenCase { "menuKey",
+                           [](RUD *w) {
+                               QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(50, 50), w->mapToGlobal(QPoint(50, 50)));
+                               QCoreApplication::sendEvent(w, &menuKey);
+                           } },
+                OpenCase { "shiftF10",
+                           [](RUD *w) { QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); } }),
+        [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+
 TEST_F(RUDTest, unloadWritesThePlacementAndNotTheOptions)
 {
     RUD *window = RUD::instance();
@@ -143,6 +262,23 @@ TEST_F(RUDTest, unloadWritesThePlacementAndNotTheOptions)
     EXPECT_EQ(TestStore::read("Position", "Height"), QStringLiteral("6555"));
     EXPECT_EQ(TestStore::read("Position", "WindowState"), QStringLiteral("0"));
     EXPECT_EQ(TestStore::read("Options", "Speed"), std::nullopt);
+}
+
+TEST_F(RUDTest, drawLineDrawsBothAtomsAndTheRungFromBToA)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    const Surface &buffer = window->backBuffer();
+    window->DrawLine(90, 200, makeColorValue(0, 255, 0));
+    // Phase 90 puts atom A a width right of the axis and B a width left.
+    const int a = window->CenterX() + window->DNAWidth();
+    const int b = window->CenterX() - window->DNAWidth();
+    // The rung covers atom B and stops short of A's point, which keeps A's colour.
+    EXPECT_EQ(buffer.pixel(a, 200), window->ColorA());
+    EXPECT_EQ(buffer.pixel(b, 200), makeColorValue(0, 255, 0));
+    EXPECT_EQ(buffer.pixel(window->CenterX(), 200), makeColorValue(0, 255, 0));
+    // Atom B is a dot Atom pixels across, under the rung except above and below it.
+    EXPECT_EQ(buffer.pixel(b, 201), window->ColorB());
 }
 
 TEST_F(RUDTest, frameReachesTheWindow)

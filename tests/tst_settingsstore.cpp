@@ -437,7 +437,9 @@ TEST_F(SettingsStoreTest, folderInTheFilesPlaceIsReported)
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
                       + ": a folder is in the file's place");
-    EXPECT_EQ(SettingsStore::write(samplePlacement()).value_or(std::string()).find("its window position to "), 10u);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()).value_or(std::string()).rfind(
+                      "Vrillane could not save its window position to ", 0),
+              0u);
     EXPECT_EQ(fileBytes(store.file() + QStringLiteral("/inside")), "kept");
     EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
 }
@@ -453,8 +455,9 @@ TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
     ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
     const KeyTexts now = readWithQSettings(fileBytes(store.file()));
     for (const auto &[key, text] : old) {
-        if (key != QStringLiteral("Options/Speed"))
+        if (key != QStringLiteral("Options/Speed")) {
             EXPECT_EQ(now.at(key), text) << key.toStdString();
+        }
     }
     EXPECT_EQ(now.at(QStringLiteral("Options/Speed")), QStringLiteral("1.5"));
     EXPECT_EQ(now.size(), old.size() + sampleOptions().size() - 1);
@@ -466,9 +469,13 @@ TEST_F(SettingsStoreTest, largeStoreIsReadAndSavedQuickly)
     OwnStore store;
     QByteArray big = "[Extra]\n";
     big.reserve(21 * 1024 * 1024);
-    for (int i = 0; big.size() < 20 * 1024 * 1024; ++i)
-        big += "key" + QByteArray::number(i) + "=some stored text of a key the program does not know, " +
-               QByteArray::number(i * 7919) + "\n";
+    for (int i = 0; big.size() < 20 * 1024 * 1024; ++i) {
+        big += "key";
+        big += QByteArray::number(i);
+        big += "=some stored text of a key the program does not know, ";
+        big += QByteArray::number(i * 7919);
+        big += '\n';
+    }
     big += "\n[Position]\nX=1\n";
     putFile(store.file(), big);
 
@@ -483,9 +490,10 @@ TEST_F(SettingsStoreTest, largeStoreIsReadAndSavedQuickly)
     // Generous for sanitizer builds and slow machines; a key-by-key save takes tens of seconds.
     EXPECT_LT(readMs + writeMs, 5000);
 
+    // The other group is kept byte for byte.
     const QByteArray after = fileBytes(store.file());
-    EXPECT_GT(after.size(), big.size() - 20);
-    EXPECT_EQ(IniDocument::parse(after).values().size(), IniDocument::parse(big).values().size() + 4);
+    EXPECT_TRUE(after.startsWith(big.first(big.indexOf("\n[Position]"))));
+    EXPECT_TRUE(after.endsWith("[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=4710\nY=2790\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -719,7 +727,9 @@ TEST_F(StoreFaultTest, readOnlyFileSystem)
     putFile(store.file(), before);
     ASSERT_TRUE(disk.makeReadOnly()) << systemError();
 
-    EXPECT_EQ(SettingsStore::write(samplePlacement()),
+    Texts moved = samplePlacement();
+    moved[0].second = "15";
+    EXPECT_EQ(SettingsStore::write(moved),
               "Vrillane could not save its window position to " + QFile::encodeName(store.file()).toStdString()
                       + ": Read-only file system");
     EXPECT_EQ(fileBytes(store.file()), before);
@@ -908,10 +918,20 @@ TEST(IniFormRandom, readsAsQSettingsDoes)
         const KeyTexts actual = readWithDocument(bytes);
         ASSERT_EQ(actual, expected) << "round " << round << ": " << show(bytes) << "\nQSettings:\n"
                                     << describe(expected) << "store:\n" << describe(actual);
-        // What the store would write back for these keys reads back the same.
+        // Written back whole, the keys read the same.
         const IniDocument document = IniDocument::parse(bytes);
         ASSERT_EQ(IniDocument::parse(document.toBytes()), document) << "round " << round << ": " << show(bytes);
         ASSERT_EQ(readWithQSettings(document.toBytes()), expected) << "round " << round << ": " << show(bytes);
+        // Edited, every other key reads the same.
+        const std::optional<QByteArray> edited = IniDocument::edited(
+                bytes, { { QStringLiteral("Options/Speed"), QStringLiteral("1.5") },
+                         { QStringLiteral("Position/X"), QStringLiteral("7") } });
+        ASSERT_TRUE(edited) << "round " << round << ": " << show(bytes);
+        KeyTexts wanted = expected;
+        wanted[QStringLiteral("Options/Speed")] = QStringLiteral("1.5");
+        wanted[QStringLiteral("Position/X")] = QStringLiteral("7");
+        ASSERT_EQ(readWithQSettings(*edited), wanted) << "round " << round << ": " << show(bytes) << "\nedited: "
+                                                      << show(*edited);
     }
 }
 
@@ -928,9 +948,23 @@ TEST(IniFormBytes, saveWritesWhatQSettingsWould)
             settings.setValue(pathOf(id), QString::fromStdString(text));
     }
     IniDocument document = IniDocument::parse(before);
-    for (const auto &[id, text] : sampleOptions())
+    std::vector<std::pair<QString, QString>> texts;
+    for (const auto &[id, text] : sampleOptions()) {
         document.setText(pathOf(id), QString::fromStdString(text));
+        texts.emplace_back(pathOf(id), QString::fromStdString(text));
+    }
     EXPECT_EQ(document.toBytes(), fileBytes(path));
+    EXPECT_EQ(IniDocument::edited(before, texts), fileBytes(path));
+}
+
+// The lines of a section a save does not write stay byte for byte, comments and spacing too.
+TEST(IniFormBytes, untouchedSectionsKeepTheirLines)
+{
+    const QByteArray extra = "[Extra]\r\n; a note\r\n  spaced = \"kept\" \r\nodd\\\n  joined=1\r\n\r\n";
+    const QByteArray before = "top=1\n" + extra + "[Options]\nSpeed=2\n";
+    const std::optional<QByteArray> after = IniDocument::edited(before, { { QStringLiteral("Options/Speed"), QStringLiteral("3") } });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, "[General]\ntop=1\n\n" + extra + "[Options]\nSpeed=3\n") << show(*after);
 }
 
 struct TextCase

@@ -1,0 +1,51 @@
+#include "helix/placement.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// How much of the window below its title bar must stay on the screen.
+constexpr int VisibleBelowTitle = 100;
+
+long long distanceSquared(const QRect &area, const QPoint &point)
+{
+    const long long dx = point.x() < area.left() ? area.left() - point.x()
+                         : point.x() > area.right() ? point.x() - area.right() : 0;
+    const long long dy = point.y() < area.top() ? area.top() - point.y()
+                         : point.y() > area.bottom() ? point.y() - area.bottom() : 0;
+    return dx * dx + dy * dy;
+}
+
+const QRect &nearest(const QList<QRect> &areas, const QPoint &point)
+{
+    return *std::min_element(areas.begin(), areas.end(), [&point](const QRect &a, const QRect &b) {
+        return distanceSquared(a, point) < distanceSquared(b, point);
+    });
+}
+
+} // namespace
+
+namespace Placement {
+
+QRect fit(const QRect &outer, const QMargins &frame, const QList<QRect> &availableAreas)
+{
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    QSize client(std::max(outer.width() - frameWidth, 1), std::max(outer.height() - frameHeight, 1));
+    if (availableAreas.isEmpty())
+        return QRect(outer.topLeft(), client.grownBy(frame));
+
+    const QRect &area = nearest(availableAreas, outer.topLeft());
+    client = client.boundedTo(QSize(std::max(area.width() - frameWidth, 1), std::max(area.height() - frameHeight, 1)));
+    const QSize size = client.grownBy(frame);
+
+    // The whole width, so both ends of the title bar can be reached; the
+    // title bar and a hand's breadth of the window below it.
+    const int left = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int shownHeight = std::min(size.height(), frame.top() + VisibleBelowTitle);
+    const int top = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - shownHeight));
+    return QRect(QPoint(left, top), size);
+}
+
+} // namespace Placement

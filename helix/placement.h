@@ -1,0 +1,22 @@
+#ifndef VRILLANE_PLACEMENT_H
+#define VRILLANE_PLACEMENT_H
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+
+// Where a window may open: a stored or default place, moved as little as
+// needed onto the screens there are now.
+namespace Placement {
+
+// The window's outer rectangle, frame (the window frame's margins around
+// the client area, the title bar in its top) included, on the available
+// area nearest to where it was: the client area at least one pixel and no
+// larger than that area, the title bar whole on it, and enough of the window
+// below it to take hold of. No areas: the rectangle as it was, its client at
+// least one pixel.
+QRect fit(const QRect &outer, const QMargins &frame, const QList<QRect> &availableAreas);
+
+} // namespace Placement
+
+#endif

@@ -1,8 +1,0 @@
-#include "platform/processlauncher.h"
-
-#include "platform/systemlauncher.h"
-
-bool ProcessLauncher::start(const std::string &commandLine, int showMode)
-{
-    return systemLauncher().start(commandLine, showMode);
-}

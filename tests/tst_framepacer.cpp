@@ -1,0 +1,92 @@
+#include "helix/framepacer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using TimePoint = FramePacer::TimePoint;
+
+constexpr nanoseconds Refresh60(16666666);
+
+// A pacer on a clock that only moves when the test says so.
+class FramePacerTest : public ::testing::Test
+{
+protected:
+    nanoseconds shownAfter(nanoseconds elapsed, int sleep = 0)
+    {
+        *now = start + elapsed;
+        return pacer.frameShown(sleep) - start;
+    }
+
+    const TimePoint start = TimePoint(std::chrono::hours(1));
+    std::shared_ptr<TimePoint> now = std::make_shared<TimePoint>(start);
+    FramePacer pacer { [now = now] { return *now; } };
+};
+
+// Frames shown a little late each time stay on the steady beat of the
+// refreshes instead of drifting later and later.
+TEST_F(FramePacerTest, framesShownOnTimeKeepTheBeat)
+{
+    EXPECT_EQ(shownAfter(nanoseconds(0)), Refresh60);
+    EXPECT_EQ(shownAfter(Refresh60 + milliseconds(2)), 2 * Refresh60);
+    EXPECT_EQ(shownAfter(2 * Refresh60 + milliseconds(5)), 3 * Refresh60);
+}
+
+// A loop that fell a refresh behind starts the beat again from now rather
+// than rushing frames out to catch up.
+TEST_F(FramePacerTest, aLoopFarBehindStartsTheBeatAgain)
+{
+    shownAfter(nanoseconds(0));
+    EXPECT_EQ(shownAfter(milliseconds(500)), milliseconds(500) + Refresh60);
+}
+
+// A frame that comes before its refresh still waits for that refresh.
+TEST_F(FramePacerTest, anEarlyFrameWaitsForTheSameRefresh)
+{
+    shownAfter(nanoseconds(0));
+    EXPECT_EQ(shownAfter(milliseconds(5)), Refresh60);
+}
+
+struct SleepCase
+{
+    const char *name;
+    int sleep;
+    double hertz;
+    nanoseconds due;
+};
+
+void PrintTo(const SleepCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FramePacerSleep : public FramePacerTest, public ::testing::WithParamInterface<SleepCase>
+{
+};
+
+// The next frame is due at the later of the next refresh and the sleep's end.
+TEST_P(FramePacerSleep, nextFrameIsDueAtTheLaterOfRefreshAndSleep)
+{
+    pacer.setRefreshRate(GetParam().hertz);
+    EXPECT_EQ(shownAfter(nanoseconds(0), GetParam().sleep), GetParam().due);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Pacing, FramePacerSleep,
+        ::testing::Values(SleepCase { "noSleep", 0, 60, Refresh60 },
+                          SleepCase { "sleepShorterThanARefresh", 16, 60, Refresh60 },
+                          SleepCase { "sleepLongerThanARefresh", 17, 60, milliseconds(17) },
+                          SleepCase { "longestSleep", 32767, 60, milliseconds(32767) },
+                          SleepCase { "negativeSleepIsNone", -5, 60, Refresh60 },
+                          SleepCase { "fastScreen", 0, 144, nanoseconds(6944444) },
+                          SleepCase { "screenWithoutARateCountsAs60", 0, 0, Refresh60 },
+                          SleepCase { "nonsenseRateCountsAs60", 0, -1, Refresh60 }),
+        [](const ::testing::TestParamInfo<SleepCase> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "helix/placement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The designed frame: 3 and 4 pixels at the sides, a 30-pixel title bar.
+const QMargins Frame(3, 30, 4, 4);
+const QRect Screen(0, 0, 1280, 1024);
+const QRect RightScreen(1280, 0, 1920, 1080);
+
+struct FitCase
+{
+    const char *name;
+    QRect stored;
+    QList<QRect> screens;
+    QRect fitted;
+};
+
+void PrintTo(const FitCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PlacementFit : public ::testing::TestWithParam<FitCase>
+{
+};
+
+// A stored or default place is moved as little as needed onto a screen there
+// is now, its title bar whole on it, its client at least a pixel.
+TEST_P(PlacementFit, movesTheWindowOnlyAsFarAsNeeded)
+{
+    EXPECT_EQ(Placement::fit(GetParam().stored, Frame, GetParam().screens), GetParam().fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Placement, PlacementFit,
+        ::testing::Values(
+                FitCase { "onTheScreenStaysPut", QRect(100, 200, 400, 450), { Screen }, QRect(100, 200, 400, 450) },
+                FitCase { "titleBarAboveTheScreenComesDown", QRect(314, -137, 326, 437), { Screen },
+                          QRect(314, 0, 326, 437) },
+                FitCase { "offTheLeftComesBack", QRect(-300, 50, 326, 437), { Screen }, QRect(0, 50, 326, 437) },
+                FitCase { "offTheRightComesBack", QRect(1200, 50, 326, 437), { Screen }, QRect(954, 50, 326, 437) },
+                FitCase { "partlyBelowTheBottomKeepsAHandsBreadth", QRect(100, 900, 326, 437), { Screen },
+                          QRect(100, 894, 326, 437) },
+                FitCase { "farBelowComesUpToAHandsBreadth", QRect(100, 5000, 326, 437), { Screen },
+                          QRect(100, 894, 326, 437) },
+                FitCase { "monitorGoneMovesToTheNearestScreen", QRect(3500, 400, 326, 437), { Screen, RightScreen },
+                          QRect(2874, 400, 326, 437) },
+                FitCase { "nearestScreenIsTheOneUnderThePlace", QRect(1300, 100, 326, 437), { Screen, RightScreen },
+                          QRect(1300, 100, 326, 437) },
+                FitCase { "noClientAreaGetsAPixel", QRect(100, 100, 7, 34), { Screen }, QRect(100, 100, 8, 35) },
+                FitCase { "negativeSizeGetsAPixel", QRect(100, 100, -50, -50), { Screen }, QRect(100, 100, 8, 35) },
+                FitCase { "largerThanTheScreenShrinksToIt", QRect(0, 0, 66667, 437), { Screen },
+                          QRect(0, 0, 1280, 437) },
+                FitCase { "noScreensLeavesThePlace", QRect(-45, -450, 326, 437), {}, QRect(-45, -450, 326, 437) }),
+        [](const ::testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
+
+} // namespace
