@@ -1,123 +1,236 @@
 // Frame time of the helix against a floor measured in the same run: filling
-// the back buffer black and copying it once, the least any frame must do.
-// Prints "ratio defaults: X" and "ratio heaviest: Y" last, each the median
-// frame time over the median floor time.
+// a buffer of the back buffer's size and copying it once, the least any
+// frame must do. Every iteration of a case times one floor and then one
+// frame, each on its own with a steady clock, so both see the same load.
+// Each case prints its ratio, the median frame time over the median floor
+// time of all its samples; the last two lines are "ratio defaults: X" and
+// "ratio heaviest: Y", the heaviest being the worst of its tilts.
 #include "helix/framerenderer.h"
-#include "settings/storedsettings.h"
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
-
-#include <QImage>
-#include <QPainter>
+#include "settings/storedsettings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::int16_t CenterX = 160;
+constexpr int Width = FrameRenderer::DesignClientWidth;
+constexpr int Height = FrameRenderer::DesignClientHeight;
+constexpr std::size_t BufferBytes = std::size_t(Width) * Height * 4;
+constexpr int HeaviestTilts[] = { 0, 15, 30, 45, 60, 75, 90 };
+// Samples per repetition; the repetitions run in random order among the
+// other cases'.
+constexpr int Iterations = 150;
 
-// The window's copy of a finished frame.
-void present(const Surface &buffer, QImage &window)
+struct Samples
 {
-    std::memcpy(window.bits(), buffer.image().constBits(), std::size_t(buffer.image().sizeInBytes()));
-    benchmark::DoNotOptimize(window.constBits());
+    std::vector<double> floor;
+    std::vector<double> frame;
+};
+
+// Every case's samples over all its repetitions, by case name.
+std::map<std::string, Samples> &samples()
+{
+    static std::map<std::string, Samples> all;
+    return all;
 }
 
-void setUp(HelixModel &model, const HelixOptions &options)
+double median(std::vector<double> values)
 {
-    model.storeFields(options);
-    model.allocateLines();
-    model.SetColors(HelixModel::True);
-    model.updateTiltFactor();
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
-void BM_Floor(benchmark::State &state)
+double seconds(Clock::time_point from, Clock::time_point to)
 {
-    Surface buffer;
-    buffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
-    QImage window(buffer.width(), buffer.height(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        buffer.fillBlack(0, 0, buffer.width(), buffer.height());
-        present(buffer, window);
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The floor: a vectorised fill of a whole buffer and one copy of it, in
+// buffers of their own so that the frame's stay as the frame left them.
+class Floor
+{
+public:
+    Floor()
+        : m_buffer(BufferBytes / 4), m_window(BufferBytes / 4)
+    {
     }
-}
 
-void renderLoop(benchmark::State &state, const HelixOptions &options)
-{
-    HelixModel model;
-    setUp(model, options);
-    Surface buffer;
-    buffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
-    QImage window(buffer.width(), buffer.height(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        FrameRenderer::renderFrame(model, buffer, CenterX);
-        present(buffer, window);
+    void run()
+    {
+        std::memset(m_buffer.data(), 0, BufferBytes);
+        std::memcpy(m_window.data(), m_buffer.data(), BufferBytes);
+        benchmark::DoNotOptimize(m_window.data());
+        benchmark::ClobberMemory();
     }
-}
 
-void BM_FrameDefaults(benchmark::State &state)
+private:
+    std::vector<std::uint32_t> m_buffer;
+    std::vector<std::uint32_t> m_window;
+};
+
+// One frame as the window shows it today: render, then copy the whole
+// buffer to the window.
+class Frame
 {
-    renderLoop(state, StoredSettings::defaultOptions());
+public:
+    explicit Frame(const HelixOptions &options)
+        : m_window(BufferBytes / 4)
+    {
+        m_model.storeFields(options);
+        m_model.allocateLines();
+        m_model.SetColors(HelixModel::True);
+        m_model.updateTiltFactor();
+        m_buffer.create(Width, Height);
+    }
+
+    void run()
+    {
+        FrameRenderer::renderFrame(m_model, m_buffer, CenterX);
+        std::memcpy(m_window.data(), m_buffer.image().constBits(), BufferBytes);
+        benchmark::DoNotOptimize(m_window.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    HelixModel m_model;
+    Surface m_buffer;
+    std::vector<std::uint32_t> m_window;
+};
+
+void runCase(benchmark::State &state, const std::string &name, const HelixOptions &options)
+{
+    Floor floor;
+    Frame frame(options);
+    Samples &kept = samples()[name];
+    std::vector<double> floorTimes;
+    std::vector<double> frameTimes;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        floor.run();
+        const Clock::time_point t1 = Clock::now();
+        frame.run();
+        const Clock::time_point t2 = Clock::now();
+        floorTimes.push_back(seconds(t0, t1));
+        frameTimes.push_back(seconds(t1, t2));
+        state.SetIterationTime(seconds(t1, t2));
+    }
+    state.counters["floor_us"] = median(floorTimes) * 1e6;
+    state.counters["frame_us"] = median(frameTimes) * 1e6;
+    state.counters["ratio"] = median(frameTimes) / median(floorTimes);
+    kept.floor.insert(kept.floor.end(), floorTimes.begin(), floorTimes.end());
+    kept.frame.insert(kept.frame.end(), frameTimes.begin(), frameTimes.end());
 }
 
 // The most the dialog can ask for with every rung inside the buffer.
-void BM_FrameHeaviest(benchmark::State &state)
+HelixOptions heaviest(int tilt)
 {
     HelixOptions options = StoredSettings::defaultOptions();
     options.NumberOfLines = 300;
     options.Atom = 10;
     options.DNAWidth = 150;
     options.LineSpace = 1;
-    options.Tilt = 0;
-    renderLoop(state, options);
+    options.Tilt = tilt;
+    return options;
 }
 
-BENCHMARK(BM_Floor);
-BENCHMARK(BM_FrameDefaults);
-BENCHMARK(BM_FrameHeaviest);
-
-// Keeps the median of each benchmark's repetitions.
-class MedianReporter : public benchmark::ConsoleReporter
+// An atom far wider than the buffer, as a stored value can ask for.
+HelixOptions hugeAtom()
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    HelixOptions options = StoredSettings::defaultOptions();
+    options.Atom = 32767;
+    return options;
+}
 
-    std::map<std::string, double> medians;
-};
+std::string heaviestName(int tilt)
+{
+    return "heaviest/tilt:" + std::to_string(tilt);
+}
+
+void registerCase(const std::string &name, const HelixOptions &options)
+{
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [name, options](benchmark::State &state) { runCase(state, name, options); })
+            ->Iterations(Iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+}
+
+bool hasFlag(int argc, char **argv, const char *flag)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            return true;
+    }
+    return false;
+}
+
+double ratio(const std::string &name)
+{
+    const Samples &s = samples()[name];
+    const double floor = median(s.floor);
+    return floor > 0 ? median(s.frame) / floor : 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Medians of several repetitions, unless told otherwise.
+    // Several repetitions in random order, unless told otherwise.
     std::vector<char *> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=15";
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i)
-        hasRepetitions |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!hasRepetitions)
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    if (!hasFlag(argc, argv, "--benchmark_repetitions"))
         args.push_back(repetitions.data());
+    if (!hasFlag(argc, argv, "--benchmark_enable_random_interleaving"))
+        args.push_back(interleaving.data());
+    if (!hasFlag(argc, argv, "--benchmark_report_aggregates_only"))
+        args.push_back(aggregates.data());
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+
+    registerCase("defaults", StoredSettings::defaultOptions());
+    for (int tilt : HeaviestTilts)
+        registerCase(heaviestName(tilt), heaviest(tilt));
+    registerCase("huge atom", hugeAtom());
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double floor = reporter.medians["BM_Floor"];
-    if (floor <= 0)
-        return 1;
-    std::printf("ratio defaults: %.2f\n", reporter.medians["BM_FrameDefaults"] / floor);
-    std::printf("ratio heaviest: %.2f\n", reporter.medians["BM_FrameHeaviest"] / floor);
+    if (samples().count("huge atom"))
+        std::printf("ratio huge atom: %.2f\n", ratio("huge atom"));
+    double worst = 0;
+    int worstTilt = -1;
+    for (int tilt : HeaviestTilts) {
+        if (!samples().count(heaviestName(tilt)))
+            continue;
+        const double r = ratio(heaviestName(tilt));
+        std::printf("ratio heaviest tilt %d: %.2f\n", tilt, r);
+        if (r > worst) {
+            worst = r;
+            worstTilt = tilt;
+        }
+    }
+    if (worstTilt >= 0)
+        std::printf("worst heaviest tilt: %d\n", worstTilt);
+    std::printf("ratio defaults: %.2f\n", samples().count("defaults") ? ratio("defaults") : 0.0);
+    std::printf("ratio heaviest: %.2f\n", worst);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "app/colorvalue.h"
 
+#include <QRect>
+
 #include <cstdint>
 
 class HelixModel;
@@ -16,7 +18,13 @@ namespace FrameRenderer {
 inline constexpr int DesignClientWidth = 319;
 inline constexpr int DesignClientHeight = 403;
 
-void renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX);
+// One frame from black. Only what was drawn since the last frame is cleared,
+// the rest of the buffer being black already; the pixels are those of a
+// frame drawn on a cleared buffer. Returns the part of the buffer that can
+// differ from before the call: what was drawn before it and what it drew.
+QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX);
+// One rung at phase degrees on row y: atom A, atom B over it, then the rung
+// line from B up to A.
 void drawLine(const HelixModel &model, Surface &buffer, std::int16_t centerX, double degrees, std::int16_t y,
               ColorValue color);
 

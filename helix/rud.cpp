@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "platform/twips.h"
 #include "settings/conversions.h"
+#include "settings/savesettings.h"
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
 
@@ -173,9 +174,11 @@ void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
 
 void RUD::renderFrame()
 {
-    FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
-    // One copy of the finished frame to the window.
-    repaint();
+    const QRect changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
+    // One copy of the finished frame to the window, of only what can have
+    // changed since the last: the rest on screen is that frame's already.
+    if (!changed.isEmpty())
+        repaint(changed.translated(m_offsetX, m_offsetY));
 }
 
 void RUD::paintEvent(QPaintEvent *event)
@@ -283,10 +286,12 @@ void RUD::writePlacement() const
     // Where the window system keeps a window's place to itself, the place
     // stored last time stays.
     const bool positionKnown = Platform::windowPositionsKnown();
-    for (const auto &[id, text] : StoredSettings::placementTexts(placement)) {
-        if (positionKnown || (id != SettingKeys::X && id != SettingKeys::Y))
-            SettingsStore::write(SettingKeys::key(id), text);
+    StoredSettings::Texts texts;
+    for (const auto &entry : StoredSettings::placementTexts(placement)) {
+        if (positionKnown || (entry.first != SettingKeys::X && entry.first != SettingKeys::Y))
+            texts.push_back(entry);
     }
+    saveSettings(texts);
 }
 
 float RUD::placementLeft() const

@@ -19,6 +19,8 @@ CaptionFrame::CaptionFrame(const QString &caption, ColorValue captionColor, QWid
     : QGroupBox(caption, parent)
     , m_captionColor(Platform::toQColor(captionColor))
 {
+    // Otherwise named after the frame around it, if there is one.
+    setAccessibleName(caption);
 }
 
 QRect CaptionFrame::captionRect() const

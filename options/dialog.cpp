@@ -10,8 +10,7 @@
 #include "platform/qcolorvalue.h"
 #include "platform/twips.h"
 #include "options/schemelist.h"
-#include "settings/settingkeys.h"
-#include "settings/settingsstore.h"
+#include "settings/savesettings.h"
 #include "settings/storedsettings.h"
 
 #include <QCloseEvent>
@@ -285,6 +284,8 @@ void Dialog::createSliderRows(QWidget *frame)
         entries << QLatin1String(scheme.name);
     m_list = new SchemeList(entries, frame);
     m_list->setObjectName(QStringLiteral("Combo2"));
+    // Its label to assistive technology; some platforms want a name too.
+    m_listLabel->setBuddy(m_list);
     m_list->setAccessibleName(QStringLiteral("Line colors"));
     m_list->setGeometry(twipsRect(RowControlLeft, ListTop, RowControlWidth, ListHeight));
     connect(m_list, &SchemeList::picked, this, &Dialog::listPicked);
@@ -352,7 +353,8 @@ void Dialog::fitValueLabels()
 {
     // Every text a label can show fits it whole, never cut short: the
     // label widens from its designed width up to its room before the
-    // slider, and a text too wide even for that gets a smaller font.
+    // slider, and a text too wide even for that, or too tall for the
+    // designed row, gets a smaller font.
     for (int i = 0; i < SliderCount; ++i) {
         QLabel *label = m_valueLabels[i];
         if (!label)
@@ -362,7 +364,7 @@ void Dialog::fitValueLabels()
         label->setFont(QFont());
         QFont font = label->font();
         int needed = widestLabelText(row, font);
-        while (needed > room) {
+        while (needed > room || QFontMetrics(font).height() > label->height()) {
             const std::optional<QFont> smaller = smallerFont(font);
             if (!smaller)
                 break;
@@ -549,6 +551,5 @@ void Dialog::aboutClicked()
 
 void Dialog::Save(const std::string &OptionText)
 {
-    for (const auto &[id, text] : StoredSettings::optionTexts(m_model.options(), OptionText))
-        SettingsStore::write(SettingKeys::key(id), text);
+    saveSettings(StoredSettings::optionTexts(m_model.options(), OptionText), this);
 }

@@ -9,13 +9,168 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t Black = 0xff000000u;
+// The reach of coordinates and pen widths the integer arithmetic below is
+// exact for.
+constexpr std::int64_t Reach = std::int64_t(1) << 28;
+// Shapes kept at most; more are made again when needed.
+constexpr std::size_t MaxStamps = 64;
+
+bool beyondReach(std::int64_t value)
+{
+    return value < -Reach || value > Reach;
+}
+
+// n pixels from p on, four at a time as one vector store; the last four
+// may overlap the ones before.
+inline void fillPixels(std::uint32_t *p, std::ptrdiff_t n, std::uint32_t value)
+{
+    if (n < 4) {
+        for (; n > 0; --n)
+            *p++ = value;
+        return;
+    }
+    const std::uint32_t quad[4] = { value, value, value, value };
+    std::ptrdiff_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::memcpy(p + i, quad, sizeof quad);
+        std::memcpy(p + i + 4, quad, sizeof quad);
+    }
+    if (i + 4 <= n) {
+        std::memcpy(p + i, quad, sizeof quad);
+        i += 4;
+    }
+    if (i < n)
+        std::memcpy(p + n - 4, quad, sizeof quad);
+}
+
+// Division rounding down and up, for b > 0.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return -floorDiv(-a, b);
+}
+
+// The largest r with r * r <= n, for 0 <= n < 2^62.
+std::int64_t isqrt(std::int64_t n)
+{
+    std::int64_t r = std::int64_t(std::sqrt(double(n)));
+    while (r > 0 && r * r > n)
+        --r;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+// The pen of width w along the one-pixel diagonal from (0, 0) to (1, 1),
+// the atoms' shape. A pixel's centre lies within w / 2 of the segment when
+// four times its squared distance is at most w^2: the distance to (0, 0)
+// before the segment, to (1, 1) after it, and (px - py)^2 / 2 beside it,
+// all exact in integers.
+bool inDiagonalPen(std::int64_t px, std::int64_t py, std::int64_t w)
+{
+    const std::int64_t w2 = w * w;
+    const std::int64_t along = px + py;
+    if (along < 0)
+        return 4 * (px * px + py * py) <= w2;
+    if (along > 2)
+        return 4 * ((px - 1) * (px - 1) + (py - 1) * (py - 1)) <= w2;
+    return 2 * (px - py) * (px - py) <= w2;
+}
+
+// Row py of that pen: the columns from *left to *right; false when none.
+// The pen is the union of the discs around both ends and the band between
+// them, and convex, so its row is one run: the hull of the three pieces'.
+bool diagonalPenRow(std::int64_t py, std::int64_t w, std::int64_t *left, std::int64_t *right)
+{
+    const std::int64_t w2 = w * w;
+    std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+    std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+    const auto take = [&](std::int64_t a, std::int64_t b) {
+        if (a <= b) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+    };
+    // 4 (px^2 + py^2) <= w^2 around (0, 0), and the same around (1, 1).
+    if (const std::int64_t room = w2 - 4 * py * py; room >= 0) {
+        const std::int64_t a = isqrt(room / 4);
+        take(-a, a);
+    }
+    if (const std::int64_t room = w2 - 4 * (py - 1) * (py - 1); room >= 0) {
+        const std::int64_t a = isqrt(room / 4);
+        take(1 - a, 1 + a);
+    }
+    // 0 <= px + py <= 2 and 2 (px - py)^2 <= w^2 beside the segment.
+    const std::int64_t k = isqrt(w2 / 2);
+    take(std::max(-py, py - k), std::min(2 - py, py + k));
+    *left = lo;
+    *right = hi;
+    return lo <= hi;
+}
+
+// Any other pen: whether the centre of (px, py) lies within half the pen's
+// width of the segment from (0, 0) to (dx, dy).
+class PenTest
+{
+public:
+    PenTest(int dx, int dy, int penWidth)
+        : m_dx(dx), m_dy(dy), m_radius(penWidth / 2.0), m_length2(double(dx) * dx + double(dy) * dy)
+    {
+    }
+
+    bool operator()(int px, int py) const
+    {
+        double t = m_length2 > 0 ? (double(px) * m_dx + double(py) * m_dy) / m_length2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = px - t * m_dx;
+        const double ey = py - t * m_dy;
+        return ex * ex + ey * ey <= m_radius * m_radius;
+    }
+
+    // The first and last pixel of row py among columns from..to; false when none.
+    bool row(int py, int from, int to, int *left, int *right) const
+    {
+        int first = from;
+        while (first <= to && !(*this)(first, py))
+            ++first;
+        if (first > to)
+            return false;
+        int last = to;
+        while (!(*this)(last, py))
+            --last;
+        *left = first;
+        *right = last;
+        return true;
+    }
+
+private:
+    int m_dx;
+    int m_dy;
+    double m_radius;
+    double m_length2;
+};
+
+} // namespace
 
 void Surface::create(int width, int height)
 {
     m_image = QImage(width, height, QImage::Format_RGB32);
-    m_image.fill(0xff000000u);
+    m_image.fill(Black);
     m_bits = reinterpret_cast<std::uint32_t *>(m_image.bits());
     m_stride = int(m_image.bytesPerLine() / 4);
+    m_drawnLeft = m_drawnTop = std::numeric_limits<int>::max();
+    m_drawnRight = m_drawnBottom = std::numeric_limits<int>::min();
+    m_pixelsWritten = 0;
 }
 
 void Surface::release()
@@ -23,6 +178,8 @@ void Surface::release()
     m_image = QImage();
     m_bits = nullptr;
     m_stride = 0;
+    m_drawnLeft = m_drawnTop = std::numeric_limits<int>::max();
+    m_drawnRight = m_drawnBottom = std::numeric_limits<int>::min();
 }
 
 void Surface::own()
@@ -35,17 +192,70 @@ void Surface::own()
     }
 }
 
+QRect Surface::drawnRect() const
+{
+    if (m_drawnLeft > m_drawnRight)
+        return QRect();
+    return QRect(QPoint(m_drawnLeft, m_drawnTop), QPoint(m_drawnRight, m_drawnBottom));
+}
+
+void Surface::markDrawn(int left, int top, int right, int bottom)
+{
+    m_drawnLeft = std::min(m_drawnLeft, left);
+    m_drawnTop = std::min(m_drawnTop, top);
+    m_drawnRight = std::max(m_drawnRight, right);
+    m_drawnBottom = std::max(m_drawnBottom, bottom);
+}
+
+// Columns left..right of rows top..bottom, all inside the surface.
+void Surface::fillRows(int left, int top, int right, int bottom, std::uint32_t value)
+{
+    const int count = right - left + 1;
+    m_pixelsWritten += std::uint64_t(count) * std::uint64_t(bottom - top + 1);
+    if (count == m_stride) {
+        // Whole scanlines lie end to end.
+        fillPixels(scanLine(top), std::ptrdiff_t(count) * (bottom - top + 1), value);
+        return;
+    }
+    for (int y = top; y <= bottom; ++y)
+        fillPixels(scanLine(y) + left, count, value);
+}
+
+void Surface::fillBlack()
+{
+    fillBlack(0, 0, width(), height());
+}
+
+void Surface::fillBlack(const QRect &area)
+{
+    fillBlack(area.x(), area.y(), area.width(), area.height());
+}
+
 void Surface::fillBlack(int x, int y, int width, int height)
 {
     own();
     const int left = std::max(x, 0);
-    const int right = std::min(x + width, m_image.width());
+    const int right = std::min(std::int64_t(x) + width, std::int64_t(m_image.width())) - 1;
     const int top = std::max(y, 0);
-    const int bottom = std::min(y + height, m_image.height());
-    if (left >= right)
+    const int bottom = std::min(std::int64_t(y) + height, std::int64_t(m_image.height())) - 1;
+    if (left > right || top > bottom)
         return;
-    for (int row = top; row < bottom; ++row)
-        std::fill(scanLine(row) + left, scanLine(row) + right, 0xff000000u);
+    fillRows(left, top, right, bottom, Black);
+    // What is left of the drawn rectangle.
+    const bool allColumns = left <= m_drawnLeft && right >= m_drawnRight;
+    const bool allRows = top <= m_drawnTop && bottom >= m_drawnBottom;
+    if (allColumns && allRows) {
+        m_drawnLeft = m_drawnTop = std::numeric_limits<int>::max();
+        m_drawnRight = m_drawnBottom = std::numeric_limits<int>::min();
+    } else if (allColumns && top <= m_drawnTop && bottom >= m_drawnTop) {
+        m_drawnTop = bottom + 1;
+    } else if (allColumns && top <= m_drawnBottom && bottom >= m_drawnBottom) {
+        m_drawnBottom = top - 1;
+    } else if (allRows && left <= m_drawnLeft && right >= m_drawnLeft) {
+        m_drawnLeft = right + 1;
+    } else if (allRows && left <= m_drawnRight && right >= m_drawnRight) {
+        m_drawnRight = left - 1;
+    }
 }
 
 void Surface::setPixel(int x, int y, ColorValue color)
@@ -54,6 +264,8 @@ void Surface::setPixel(int x, int y, ColorValue color)
         return;
     own();
     scanLine(y)[x] = colorToPixel(color);
+    ++m_pixelsWritten;
+    markDrawn(x, y, x, y);
 }
 
 ColorValue Surface::pixel(int x, int y) const
@@ -63,7 +275,8 @@ ColorValue Surface::pixel(int x, int y) const
 
 void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color)
 {
-    if (m_image.isNull())
+    if (m_image.isNull() || beyondReach(x0) || beyondReach(y0) || beyondReach(x1) || beyondReach(y1)
+        || beyondReach(penWidth))
         return;
     own();
     const std::uint32_t value = colorToPixel(color);
@@ -71,89 +284,284 @@ void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue c
         thinSegment(x0, y0, x1, y1, value);
         return;
     }
-    const Stamp &shape = stamp(x1 - x0, y1 - y0, penWidth);
-    const int w = m_image.width();
-    const int h = m_image.height();
-    for (const Span &span : shape.spans) {
-        const int y = y0 + span.dy;
-        if (y < 0 || y >= h)
-            continue;
-        const int left = std::max(x0 + span.x0, 0);
-        const int right = std::min(x0 + span.x1 + 1, w);
-        if (left < right)
-            std::fill(scanLine(y) + left, scanLine(y) + right, value);
+    if (covers(x0, y0, x1, y1, penWidth)) {
+        fillRows(0, 0, width() - 1, height() - 1, value);
+        markDrawn(0, 0, width() - 1, height() - 1);
+        return;
     }
+    wideSegment(x0, y0, x1 - x0, y1 - y0, penWidth, value);
+}
+
+bool Surface::covers(int x0, int y0, int x1, int y1, int penWidth) const
+{
+    // Only the atoms' diagonal pen is ever that wide. It is convex, so it
+    // holds every pixel when it holds the four corner ones.
+    const int w = width();
+    const int h = height();
+    if (m_image.isNull() || x1 - x0 != 1 || y1 - y0 != 1 || beyondReach(x0) || beyondReach(y0)
+        || beyondReach(penWidth) || penWidth + 2 < std::max(w, h))
+        return false;
+    return inDiagonalPen(-x0, -y0, penWidth) && inDiagonalPen(w - 1 - x0, -y0, penWidth)
+            && inDiagonalPen(-x0, h - 1 - y0, penWidth) && inDiagonalPen(w - 1 - x0, h - 1 - y0, penWidth);
 }
 
 // Bresenham's line; the last point is left out, as the window system's
-// line drawing does.
+// line drawing does. Only the pixels inside the surface are visited: their
+// first and last are worked out before the loop, which then runs unchecked.
 void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
 {
     const int w = m_image.width();
     const int h = m_image.height();
-    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
-        return;
     if (y0 == y1) {
         // A flat rung, the common case at small tilts: one run of pixels.
+        if (y0 < 0 || y0 >= h)
+            return;
         const int left = std::max(x0 < x1 ? x0 : x1 + 1, 0);
         const int right = std::min(x0 < x1 ? x1 : x0 + 1, w);
-        if (left < right)
-            std::fill(scanLine(y0) + left, scanLine(y0) + right, value);
+        if (left < right) {
+            fillPixels(scanLine(y0) + left, right - left, value);
+            m_pixelsWritten += std::uint64_t(right - left);
+            markDrawn(left, y0, right - 1, y0);
+        }
         return;
     }
-    const int dx = std::abs(x1 - x0);
-    const int dy = -std::abs(y1 - y0);
+    // The loop steps (x, y) from (x0, y0) with the error term
+    //     error = dx + dy, e2 = 2 error,
+    //     e2 >= dy: error += dy, x += sx;   e2 <= dx: error += dx, y += sy
+    // until it reaches (x1, y1). Along the longer axis it steps every time,
+    // so pixel k (k = 0 .. major - 1) lies k steps along that axis and
+    // m(k) = floor((2 minor k + major) / (2 major)) steps along the other,
+    // and the error term there is dx (1 + y steps) - |dy| (1 + x steps).
+    const std::int64_t dx = std::abs(std::int64_t(x1) - x0);
+    const std::int64_t dy = std::abs(std::int64_t(y1) - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    int x = x0;
-    int y = y0;
-    while (x != x1 || y != y1) {
-        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
-            scanLine(y)[x] = value;
-        const int e2 = 2 * error;
-        if (e2 >= dy) {
-            error += dy;
-            x += sx;
+    const bool xMajor = dx >= dy;
+    const std::int64_t major = xMajor ? dx : dy;
+    const std::int64_t minor = xMajor ? dy : dx;
+    std::int64_t first = 0;
+    std::int64_t last = major - 1;
+    const bool inside = x0 >= 0 && x0 < w && x1 >= 0 && x1 < w && y0 >= 0 && y0 < h && y1 >= 0 && y1 < h;
+    if (!inside) {
+        // The steps k at which a + sa k lies inside along the longer axis...
+        const std::int64_t a = xMajor ? x0 : y0;
+        const int sa = xMajor ? sx : sy;
+        const std::int64_t sizeA = xMajor ? w : h;
+        first = std::max(first, sa > 0 ? -a : a - (sizeA - 1));
+        last = std::min(last, sa > 0 ? sizeA - 1 - a : a);
+        // ... and b + sb m(k) along the other; m(k) runs from 0 to minor.
+        const std::int64_t b = xMajor ? y0 : x0;
+        const int sb = xMajor ? sy : sx;
+        const std::int64_t sizeB = xMajor ? h : w;
+        const std::int64_t mFirst = std::max<std::int64_t>(sb > 0 ? -b : b - (sizeB - 1), 0);
+        const std::int64_t mLast = std::min<std::int64_t>(sb > 0 ? sizeB - 1 - b : b, minor);
+        if (mFirst > mLast)
+            return;
+        if (minor > 0) {
+            first = std::max(first, ceilDiv(2 * major * mFirst - major, 2 * minor));
+            last = std::min(last, floorDiv(2 * major * (mLast + 1) - major - 1, 2 * minor));
         }
-        if (e2 <= dx) {
-            error += dx;
-            y += sy;
+    }
+    if (first > last)
+        return;
+    // The first and last pixel visited.
+    const std::int64_t start = 2 * minor * first + major;
+    const std::int64_t mFirst = floorDiv(start, 2 * major);
+    const std::int64_t mLast = floorDiv(2 * minor * last + major, 2 * major);
+    const std::int64_t xSteps = xMajor ? first : mFirst;
+    const std::int64_t ySteps = xMajor ? mFirst : first;
+    const int x = int(x0 + sx * xSteps);
+    const int y = int(y0 + sy * ySteps);
+    const int xEnd = int(x0 + sx * (xMajor ? last : mLast));
+    const int yEnd = int(y0 + sy * (xMajor ? mLast : last));
+    markDrawn(std::min(x, xEnd), std::min(y, yEnd), std::max(x, xEnd), std::max(y, yEnd));
+    const std::int64_t count = last - first + 1;
+    m_pixelsWritten += std::uint64_t(count);
+
+    std::uint32_t *const bits = m_bits;
+    std::ptrdiff_t at = std::ptrdiff_t(y) * m_stride + x;
+    const std::ptrdiff_t stepY = sy > 0 ? m_stride : -std::ptrdiff_t(m_stride);
+    const std::ptrdiff_t along = xMajor ? sx : stepY;
+    const std::ptrdiff_t across = xMajor ? stepY : sx;
+    const std::int64_t span = 2 * major;
+    if (minor == major) {
+        // A diagonal: both steps every time.
+        for (std::int64_t n = count; n > 0; --n, at += along + across)
+            bits[at] = value;
+    } else if (count * span < (std::int64_t(1) << 32)) {
+        // From pixel first on, m(k) - m(first) = floor((r + 2 minor i) / span)
+        // with r = start mod span. In 32-bit fixed point, rounded up, the
+        // fraction's carry is the step across: exact while count * span
+        // stays below 2^32, the error then never reaching the gap of 1 / span
+        // between a value and the next whole number.
+        const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
+        const std::uint64_t r = std::uint64_t(start - mFirst * span);
+        std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
+        const std::uint32_t step = std::uint32_t(rate);
+        for (std::int64_t n = count; n > 0; --n) {
+            bits[at] = value;
+            const std::uint32_t next = fraction + step;
+            at += along + (next < fraction ? across : 0);
+            fraction = next;
+        }
+    } else {
+        // Too long for the fixed point: the loop's own error term, which
+        // is dx (1 + y steps) - |dy| (1 + x steps) at pixel first.
+        std::int64_t error = dx * (1 + ySteps) - dy * (1 + xSteps);
+        const std::int64_t crossLimit = xMajor ? dx : -dy;
+        for (std::int64_t n = count; n > 0; --n) {
+            bits[at] = value;
+            const std::int64_t e2 = 2 * error;
+            const bool crosses = xMajor ? e2 <= crossLimit : e2 >= crossLimit;
+            error += xMajor ? (crosses ? dx : 0) - dy : dx - (crosses ? dy : 0);
+            at += along + (crosses ? across : 0);
         }
     }
 }
 
-// The pixels whose centres lie within half the pen width of the segment
-// from (0, 0) to (dx, dy): a band with round ends, kept as row spans.
-const Surface::Stamp &Surface::stamp(int dx, int dy, int penWidth)
+// A wide pen: its shape from the cache, or row by row for the rows inside
+// the surface when it is taller than the surface.
+void Surface::wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uint32_t value)
 {
-    for (const Stamp &s : m_stamps) {
-        if (s.dx == dx && s.dy == dy && s.width == penWidth)
-            return s;
-    }
-    Stamp shape { dx, dy, penWidth, {} };
-    const double radius = penWidth / 2.0;
-    const int reach = int(std::ceil(radius));
-    const double length2 = double(dx) * dx + double(dy) * dy;
-    for (int py = std::min(0, dy) - reach; py <= std::max(0, dy) + reach; ++py) {
-        int first = 0;
-        int last = -1;
-        for (int px = std::min(0, dx) - reach; px <= std::max(0, dx) + reach; ++px) {
-            double t = length2 > 0 ? (double(px) * dx + double(py) * dy) / length2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = px - t * dx;
-            const double ey = py - t * dy;
-            if (ex * ex + ey * ey <= radius * radius) {
-                if (last < first)
-                    first = px;
-                last = px;
+    const int w = width();
+    const int h = height();
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max();
+    int bottom = std::numeric_limits<int>::min();
+    const auto fill = [&](int y, std::int64_t spanLeft, std::int64_t spanRight) {
+        const int from = int(std::max<std::int64_t>(x0 + spanLeft, 0));
+        const int to = int(std::min<std::int64_t>(x0 + spanRight, w - 1));
+        if (from > to)
+            return;
+        fillPixels(scanLine(y) + from, to - from + 1, value);
+        m_pixelsWritten += std::uint64_t(to - from + 1);
+        left = std::min(left, from);
+        right = std::max(right, to);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+
+    if (const Stamp *shape = stamp(dx, dy, penWidth)) {
+        const int firstRow = y0 + shape->firstRow;
+        const int lastRow = firstRow + int(shape->rows.size()) - 1;
+        if (firstRow >= 0 && lastRow < h && x0 + shape->left >= 0 && x0 + shape->right < w) {
+            // Wholly inside: no clipping.
+            std::uint32_t *const origin = scanLine(y0) + x0;
+            for (const Run &run : shape->runs)
+                fillPixels(origin + run.offset, run.length, value);
+            m_pixelsWritten += shape->pixels;
+            if (shape->left <= shape->right)
+                markDrawn(x0 + shape->left, firstRow, x0 + shape->right, lastRow);
+            return;
+        }
+        const int from = std::max(firstRow, 0);
+        const int to = std::min(firstRow + int(shape->rows.size()) - 1, h - 1);
+        for (int y = from; y <= to; ++y) {
+            const Span &span = shape->rows[std::size_t(y - firstRow)];
+            fill(y, span.x0, span.x1);
+        }
+    } else {
+        const int reach = (penWidth + 1) / 2;
+        const std::int64_t from = std::max<std::int64_t>(std::int64_t(y0) + std::min(0, dy) - reach, 0);
+        const std::int64_t to = std::min<std::int64_t>(std::int64_t(y0) + std::max(0, dy) + reach, h - 1);
+        if (dx == 1 && dy == 1) {
+            for (std::int64_t y = from; y <= to; ++y) {
+                std::int64_t spanLeft = 0;
+                std::int64_t spanRight = 0;
+                if (diagonalPenRow(y - y0, penWidth, &spanLeft, &spanRight))
+                    fill(int(y), spanLeft, spanRight);
+            }
+        } else {
+            // Only the columns inside the surface are tried.
+            const PenTest inPen(dx, dy, penWidth);
+            const int columnFrom = int(std::max<std::int64_t>(std::int64_t(std::min(0, dx)) - reach, -x0));
+            const int columnTo = int(std::min<std::int64_t>(std::int64_t(std::max(0, dx)) + reach, w - 1 - x0));
+            for (std::int64_t y = from; y <= to; ++y) {
+                int spanLeft = 0;
+                int spanRight = 0;
+                if (inPen.row(int(y - y0), columnFrom, columnTo, &spanLeft, &spanRight))
+                    fill(int(y), spanLeft, spanRight);
             }
         }
-        if (last >= first)
-            shape.spans.push_back({ py, first, last });
     }
-    m_stamps.push_back(std::move(shape));
-    return m_stamps.back();
+    if (left <= right)
+        markDrawn(left, top, right, bottom);
+}
+
+// The pixels whose centres lie within half the pen width of the segment
+// from (0, 0) to (dx, dy): a band with round ends, kept as row spans.
+const Surface::Stamp *Surface::stamp(int dx, int dy, int penWidth)
+{
+    const StampKey key { dx, dy, penWidth };
+    if (m_lastStamp == NoStamp || !(m_lastKey == key)) {
+        const auto found = m_stampIndex.find(key);
+        if (found != m_stampIndex.end()) {
+            m_lastStamp = found->second;
+        } else {
+            const int reach = (penWidth + 1) / 2;
+            const std::int64_t rows = std::int64_t(std::abs(dy)) + 2 * reach + 1;
+            const std::int64_t columns = std::int64_t(std::abs(dx)) + 2 * reach + 1;
+            if (rows > height() || rows * columns > 4 * std::int64_t(width()) * height())
+                return nullptr;
+            if (m_stamps.size() >= MaxStamps) {
+                m_stamps.clear();
+                m_stampIndex.clear();
+            }
+            m_stamps.push_back(makeStamp(dx, dy, penWidth));
+            m_lastStamp = m_stamps.size() - 1;
+            m_stampIndex.emplace(key, m_lastStamp);
+        }
+        m_lastKey = key;
+    }
+    Stamp &shape = m_stamps[m_lastStamp];
+    if (shape.stride != m_stride) {
+        // The runs, for this surface's scanlines.
+        shape.stride = m_stride;
+        shape.runs.clear();
+        for (std::size_t i = 0; i < shape.rows.size(); ++i) {
+            const Span &span = shape.rows[i];
+            if (span.x0 <= span.x1)
+                shape.runs.push_back({ std::ptrdiff_t(shape.firstRow + int(i)) * m_stride + span.x0,
+                                       span.x1 - span.x0 + 1 });
+        }
+    }
+    return &shape;
+}
+
+Surface::Stamp Surface::makeStamp(int dx, int dy, int penWidth)
+{
+    const int reach = (penWidth + 1) / 2;
+    Stamp shape;
+    shape.firstRow = std::min(0, dy) - reach;
+    const int lastRow = std::max(0, dy) + reach;
+    const PenTest inPen(dx, dy, penWidth);
+    for (int py = shape.firstRow; py <= lastRow; ++py) {
+        Span span { 0, -1 };
+        if (dx == 1 && dy == 1) {
+            std::int64_t spanLeft = 0;
+            std::int64_t spanRight = -1;
+            if (diagonalPenRow(py, penWidth, &spanLeft, &spanRight))
+                span = Span { int(spanLeft), int(spanRight) };
+        } else {
+            inPen.row(py, std::min(0, dx) - reach, std::max(0, dx) + reach, &span.x0, &span.x1);
+        }
+        shape.rows.push_back(span);
+        if (span.x0 <= span.x1) {
+            shape.left = shape.pixels == 0 ? span.x0 : std::min(shape.left, span.x0);
+            shape.right = shape.pixels == 0 ? span.x1 : std::max(shape.right, span.x1);
+            shape.pixels += std::uint64_t(span.x1 - span.x0 + 1);
+        }
+    }
+    return shape;
+}
+
+std::size_t Surface::stampRows() const
+{
+    std::size_t rows = 0;
+    for (const Stamp &s : m_stamps)
+        rows += s.rows.size();
+    return rows;
 }
 
 void Surface::drawText(int x, int y, const QString &text, const QFont &font, ColorValue color)
@@ -163,4 +571,7 @@ void Surface::drawText(int x, int y, const QString &text, const QFont &font, Col
     painter.setFont(font);
     painter.setPen(Platform::toQColor(color));
     painter.drawText(x, y + QFontMetrics(font).ascent(), text);
+    // Glyphs can reach outside their cell: count the whole surface as drawn.
+    if (!m_image.isNull())
+        markDrawn(0, 0, width() - 1, height() - 1);
 }

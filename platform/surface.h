@@ -4,14 +4,25 @@
 #include "app/colorvalue.h"
 
 #include <QImage>
+#include <QRect>
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 class QFont;
 class QString;
 
 // An off-screen drawing surface for the back buffers. Pixels are written
-// straight into the image's scanlines; everything is clipped to its edges.
+// straight into the image's scanlines; everything is clipped to its edges,
+// and no shape costs more than the pixels it can reach inside the surface.
+// Coordinates and pen widths are taken within +-2^28; a shape reaching
+// beyond that is not drawn.
+//
+// The surface keeps the bounding rectangle of everything drawn since it was
+// last cleared: every pixel outside drawnRect() is black.
 class Surface
 {
 public:
@@ -22,36 +33,89 @@ public:
     bool isNull() const { return m_image.isNull(); }
     int width() const { return m_image.width(); }
     int height() const { return m_image.height(); }
+    QRect rect() const { return m_image.rect(); }
     const QImage &image() const { return m_image; }
 
+    // Every pixel drawn since the last clear lies inside; empty when the
+    // whole surface is black.
+    QRect drawnRect() const;
+
+    void fillBlack();
+    void fillBlack(const QRect &area);
     void fillBlack(int x, int y, int width, int height);
     // A solid segment from (x0, y0) up to but not including (x1, y1). A pen
-    // wider than one pixel paints a band of that width with round ends.
+    // wider than one pixel paints the pixels whose centres lie within half
+    // its width of the segment: a band with round ends.
     void segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color);
+    // Whether that segment would paint every pixel of the surface.
+    bool covers(int x0, int y0, int x1, int y1, int penWidth) const;
     void setPixel(int x, int y, ColorValue color);
     // Text with a transparent background, (x, y) the top left of its cell.
     void drawText(int x, int y, const QString &text, const QFont &font, ColorValue color);
 
     ColorValue pixel(int x, int y) const;
 
+    // The drawing work done, for measurements and tests: pixels written by
+    // fills, segments and setPixel since create(), and the rows held by the
+    // cache of pen shapes (never more than the surface is high per shape).
+    std::uint64_t pixelsWritten() const { return m_pixelsWritten; }
+    std::size_t stampRows() const;
+
 private:
+    // Row y of a pen shape, columns x0..x1 relative to the segment's start;
+    // empty when x0 > x1.
     struct Span
     {
-        int dy;
         int x0;
         int x1;
     };
+    // A whole pen shape: rows firstRow, firstRow + 1, ... relative to the
+    // segment's start, and their bounds. For a shape wholly inside, each row
+    // is a run of length pixels at offset from the start pixel, offsets
+    // being worked out for scanlines stride pixels apart.
+    struct Run
+    {
+        std::ptrdiff_t offset;
+        int length;
+    };
     struct Stamp
+    {
+        int firstRow = 0;
+        int left = 0;
+        int right = -1;
+        std::uint64_t pixels = 0;
+        std::vector<Span> rows;
+        int stride = 0;
+        std::vector<Run> runs;
+    };
+    struct StampKey
     {
         int dx;
         int dy;
         int width;
-        std::vector<Span> spans;
+        bool operator==(const StampKey &other) const = default;
+    };
+    struct StampKeyHash
+    {
+        std::size_t operator()(const StampKey &key) const
+        {
+            const std::uint64_t packed = (std::uint64_t(std::uint32_t(key.dx)) * 0x9e3779b97f4a7c15u)
+                    ^ (std::uint64_t(std::uint32_t(key.dy)) << 32) ^ std::uint32_t(key.width);
+            return std::size_t(packed ^ (packed >> 29));
+        }
     };
 
+    static constexpr std::size_t NoStamp = ~std::size_t(0);
+
     void own();
-    void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t pixel);
-    const Stamp &stamp(int dx, int dy, int penWidth);
+    void markDrawn(int left, int top, int right, int bottom);
+    void fillRows(int left, int top, int right, int bottom, std::uint32_t value);
+    void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value);
+    void wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uint32_t value);
+    // The cached shape, or null for one taller than the surface, which is
+    // worked out row by row for the rows inside it instead.
+    const Stamp *stamp(int dx, int dy, int penWidth);
+    static Stamp makeStamp(int dx, int dy, int penWidth);
     std::uint32_t *scanLine(int y) { return m_bits + std::ptrdiff_t(y) * m_stride; }
 
     QImage m_image;
@@ -59,7 +123,18 @@ private:
     // copy-on-write checks for every pixel.
     std::uint32_t *m_bits = nullptr;
     int m_stride = 0;
-    std::vector<Stamp> m_stamps; // the shapes of wide segments, made once per shape
+    // The drawn rectangle, inclusive; empty while left > right.
+    int m_drawnLeft = std::numeric_limits<int>::max();
+    int m_drawnTop = std::numeric_limits<int>::max();
+    int m_drawnRight = std::numeric_limits<int>::min();
+    int m_drawnBottom = std::numeric_limits<int>::min();
+    std::uint64_t m_pixelsWritten = 0;
+    // The shapes of wide segments no taller than the surface, made once per
+    // shape; the last one used is looked up first.
+    std::vector<Stamp> m_stamps;
+    std::unordered_map<StampKey, std::size_t, StampKeyHash> m_stampIndex;
+    StampKey m_lastKey { 0, 0, 0 };
+    std::size_t m_lastStamp = NoStamp;
 };
 
 #endif

@@ -985,7 +985,14 @@ TEST_P(AccessibleControl, isAnnouncedByItsRoleNameAndValue)
     QAccessibleInterface *iface = accessible(row.control());
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), row.role);
-    EXPECT_EQ(iface->text(QAccessible::Name), row.accessibleName);
+    if (row.role == QAccessible::ComboBox && iface->text(QAccessible::Name) == row.value) {
+        // Where Qt names a drop-down list by its text, its label names it.
+        const auto labels = iface->relations(QAccessible::Label);
+        ASSERT_FALSE(labels.isEmpty()) << "no label points at the list";
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), QString::fromLatin1(row.accessibleName) + u':');
+    } else {
+        EXPECT_EQ(iface->text(QAccessible::Name), row.accessibleName);
+    }
     EXPECT_EQ(iface->text(QAccessible::Value), row.value);
 }
 
@@ -1286,7 +1293,10 @@ TEST_P(SwatchKey, opensThePickerForItsAtomOnlyForFixedColours)
 
     // With random colours the arrow buttons are disabled, and so is this.
     QTest::mouseClick(member<QWidget>("Option1", 1), Qt::LeftButton);
+    // The closed picker may leave no window active; make the dialog active again.
+    QApplication::setActiveWindow(dialog());
     swatch->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == swatch; }, 5000));
     PickerAnswer answer(true);
     press(row.key, row.modifiers);
     EXPECT_EQ(answer.openings(), 0);
@@ -1379,8 +1389,9 @@ TEST_P(LabelExtreme, showsItsWholeText)
 {
     const LabelExtremeRow &row = GetParam();
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-    if (!scale.isEmpty())
+    if (!scale.isEmpty()) {
         EXPECT_DOUBLE_EQ(dialog()->devicePixelRatioF(), scale.toDouble()) << "the scale was not applied";
+    }
     OptionSlider *s = slider(row.slider);
     const int value = row.maximum ? s->maximum() : s->minimum();
     s->setCheckedValue(row.maximum ? s->minimum() : s->maximum());
@@ -1541,10 +1552,11 @@ TEST_P(FrameDrawing, putsItsBorderWhereTheDesignedFrameHasItAndCrossesNoControl)
     const QRect caption = frame->captionRect();
     EXPECT_EQ(caption.top(), 0);
     EXPECT_EQ(caption.height(), captionHeight);
-    bool lineUnderCaption = false;
-    for (int x = caption.left(); x <= caption.right(); ++x)
-        lineUnderCaption = lineUnderCaption || (painted(x, middle) && painted(x, middle + 1) && !painted(x, middle - 2));
-    EXPECT_FALSE(lineUnderCaption) << "the line runs through the caption";
+    // Glyphs may cross the middle row, so look at the columns just beside
+    // the caption: the line stops short of the text on both sides.
+    for (int x : { caption.left() - 1, caption.right() + 1 })
+        EXPECT_FALSE(painted(x, middle) || painted(x, middle + 1)) << "the line reaches the caption at x " << x;
+    EXPECT_TRUE(painted(1, middle) || painted(1, middle + 1)) << "the line starts at the frame's left";
     // Left and right lines, and the bottom one, at the frame's edges.
     EXPECT_TRUE(painted(0, frame->height() / 2));
     EXPECT_TRUE(painted(frame->width() - 1, frame->height() / 2));

@@ -6,6 +6,8 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -279,6 +282,52 @@ TEST_F(RUDTest, drawLineDrawsBothAtomsAndTheRungFromBToA)
     EXPECT_EQ(buffer.pixel(window->CenterX(), 200), makeColorValue(0, 255, 0));
     // Atom B is a dot Atom pixels across, under the rung except above and below it.
     EXPECT_EQ(buffer.pixel(b, 201), window->ColorB());
+}
+
+// Records the region of every paint the window gets.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A frame repaints only what the helix covered in it or the frame before,
+// not the surround and not the whole buffer; what the window shows is still
+// the whole frame, black around it.
+TEST_F(RUDTest, framePresentsOnlyWhatChangedAndTheWindowShowsTheWholeFrame)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    window->show();
+    window->resize(600, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    window->renderFrame();
+    PaintRecorder recorder(window);
+    window->renderFrame();
+    window->renderFrame();
+    ASSERT_EQ(recorder.regions.size(), 2u);
+    const QRect frame(window->OffsetX(), window->OffsetY(), 319, 403);
+    for (const QRegion &region : recorder.regions) {
+        EXPECT_TRUE(frame.contains(region.boundingRect()));
+        // At the defaults the helix covers about a third of the buffer.
+        EXPECT_LT(region.boundingRect().width() * region.boundingRect().height(), 319 * 403 / 2);
+    }
+    // What reached the screen, which partial repaints have built up.
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = window->backBuffer().image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(frame), expected);
+    EXPECT_EQ(shown.pixel(5, 5) & 0xffffff, 0u);
+    EXPECT_EQ(shown.pixel(595, 695) & 0xffffff, 0u);
 }
 
 TEST_F(RUDTest, frameReachesTheWindow)

@@ -18,9 +18,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <random>
 #include <set>
@@ -80,6 +82,11 @@ struct FuzzRow
     std::string name;
     std::string bytes;
 };
+
+void PrintTo(const FuzzRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 std::string cleanName(std::string name)
 {
@@ -158,8 +165,7 @@ std::vector<FuzzRow> fuzzRows()
     return rows;
 }
 
-// Rows that fail today for reasons being mended elsewhere (the frame cost
-// of huge values, placement of windows with huge sizes). Each is skipped
+// Rows that fail today for reasons being mended elsewhere. Each is skipped
 // with its reason; set VRILLANE_STOREFUZZ_ALL=1 to run them all.
 const std::set<std::string> pendingRows = {
 };
@@ -237,7 +243,8 @@ StoreContents contentsOf(const QString &file)
         std::set<QString> known;
         for (const SettingKey &key : SettingKeys::table)
             known.insert(QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name));
-        for (const auto &entry : IniDocument::parse(in.readAll()).values()) {
+        const IniDocument document = IniDocument::parse(in.readAll());
+        for (const auto &entry : document.values()) {
             if (!known.count(entry.first))
                 contents.others.push_back(entry);
         }
@@ -292,9 +299,25 @@ TEST_P(StoreFuzz, startUpSurvivesAndSaveKeepsTheRest)
 
     // A key the damage left as it was reads back as it was; so does every
     // key the program does not know.
+    // Some keys follow from others: in "To colors" mode the atom colours are
+    // the swatches', a window too large for the screen is moved onto it, and
+    // geometry whose pixel sums overflow gives up the other stored geometry.
     const StoreContents after = contentsOf(store.file());
+    const auto damaged = [&](SettingKeys::Id id) { return before.keys[id] != goodText(id); };
+    const bool coloursFollow = damaged(SettingKeys::Option);
+    const bool positionFollows = damaged(SettingKeys::Width) || damaged(SettingKeys::Height)
+        || damaged(SettingKeys::WindowState);
+    const std::set<SettingKeys::Id> geometry = { SettingKeys::LineSpace, SettingKeys::NumberOfLines,
+                                                  SettingKeys::DNAWidth, SettingKeys::Angle };
+    const bool geometryFollows = std::any_of(geometry.begin(), geometry.end(), damaged);
     for (size_t i = 0; i < SettingKeys::table.size(); ++i) {
         const auto id = SettingKeys::Id(i);
+        if (geometryFollows && geometry.count(id))
+            continue;
+        if (coloursFollow && (id == SettingKeys::ColorA || id == SettingKeys::ColorB))
+            continue;
+        if (positionFollows && (id == SettingKeys::X || id == SettingKeys::Y))
+            continue;
         const std::string good = goodText(id);
         if (before.keys[i] == good) {
             EXPECT_EQ(after.keys[i], good) << SettingKeys::table[i].name;
