@@ -1631,6 +1631,13 @@ protected:
             if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(","))
                 return;
         }
+#ifdef VRILLANE_TEST_LOCALES
+        // The one the build made, where the system has none.
+        qputenv("LOCPATH", VRILLANE_TEST_LOCALES);
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && std::localeconv()->decimal_point == std::string(","))
+            return;
+        qunsetenv("LOCPATH");
+#endif
         std::setlocale(LC_NUMERIC, m_saved.c_str());
         GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8 makes one)";
     }
@@ -1638,6 +1645,7 @@ protected:
     void TearDown() override
     {
         std::setlocale(LC_NUMERIC, m_saved.c_str());
+        qunsetenv("LOCPATH");
         DialogTest::TearDown();
     }
 
