@@ -1,5 +1,6 @@
 #include "options/colorswatch.h"
 
+#include "options/accessiblefactory.h"
 #include "platform/qcolorvalue.h"
 
 #include <QAccessible>
@@ -69,21 +70,13 @@ private:
     ColorSwatch *swatch() const { return static_cast<ColorSwatch *>(widget()); }
 };
 
-QAccessibleInterface *accessibleSwatch(const QString &className, QObject *object)
-{
-    if (className != QLatin1String(ColorSwatch::staticMetaObject.className()))
-        return nullptr;
-    ColorSwatch *swatch = qobject_cast<ColorSwatch *>(object);
-    return swatch ? new ColorSwatchAccessible(swatch) : nullptr;
-}
-
 } // namespace
 
 ColorSwatch::ColorSwatch(ColorValue color, QWidget *parent)
     : QFrame(parent)
     , m_button(new QPushButton(this))
 {
-    QAccessible::installFactory(accessibleSwatch);
+    QAccessible::installFactory(accessibleFactory<ColorSwatch, ColorSwatchAccessible>);
     // The two-pixel sunken border of a Windows client edge.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFixedSize(InnerWidth + 2 * BorderWidth, InnerHeight + 2 * BorderWidth);

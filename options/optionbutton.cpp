@@ -1,5 +1,7 @@
 #include "options/optionbutton.h"
 
+#include "options/accessiblefactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -63,20 +65,12 @@ private:
     OptionButton *button() const { return static_cast<OptionButton *>(widget()); }
 };
 
-QAccessibleInterface *accessibleButton(const QString &className, QObject *object)
-{
-    if (className != QLatin1String(OptionButton::staticMetaObject.className()))
-        return nullptr;
-    OptionButton *button = qobject_cast<OptionButton *>(object);
-    return button ? new OptionButtonAccessible(button) : nullptr;
-}
-
 } // namespace
 
 OptionButton::OptionButton(const QString &text, QWidget *parent)
     : QRadioButton(text, parent)
 {
-    QAccessible::installFactory(accessibleButton);
+    QAccessible::installFactory(accessibleFactory<OptionButton, OptionButtonAccessible>);
     // Qt's exclusive groups cannot have every button clear.
     setAutoExclusive(false);
 }

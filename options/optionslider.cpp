@@ -1,6 +1,7 @@
 #include "options/optionslider.h"
 
 #include "app/runtimeerror.h"
+#include "options/accessiblefactory.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -48,20 +49,12 @@ private:
     OptionSlider *slider() const { return static_cast<OptionSlider *>(widget()); }
 };
 
-QAccessibleInterface *accessibleSlider(const QString &className, QObject *object)
-{
-    if (className != QLatin1String(OptionSlider::staticMetaObject.className()))
-        return nullptr;
-    OptionSlider *slider = qobject_cast<OptionSlider *>(object);
-    return slider ? new OptionSliderAccessible(slider) : nullptr;
-}
-
 } // namespace
 
 OptionSlider::OptionSlider(int minimum, int maximum, int value, QWidget *parent)
     : QScrollBar(Qt::Horizontal, parent)
 {
-    QAccessible::installFactory(accessibleSlider);
+    QAccessible::installFactory(accessibleFactory<OptionSlider, OptionSliderAccessible>);
     setRange(minimum, maximum);
     setValue(value);
     setSingleStep(1);

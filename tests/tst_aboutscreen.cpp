@@ -26,6 +26,19 @@ QList<QPoint> greyPixels(const QImage &shot)
     return points;
 }
 
+// Opens the About box as a user does: a right click on the helix, then the
+// dialog's About button. Its window, or 0.
+unsigned long openAboutBox(ScreenSession &session, unsigned long main)
+{
+    session.click(main, 100, 100, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    if (options == 0)
+        return 0;
+    // The middle of the About button, 81 x 25 pixels at (416, 40).
+    session.click(options, 416 + 40, 40 + 12, 1);
+    return session.findWindow(QStringLiteral("About..."));
+}
+
 class AboutScreenTest : public testing::Test
 {
 protected:
@@ -47,12 +60,7 @@ TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
     ASSERT_TRUE(session.startProgram());
     const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
     ASSERT_NE(main, 0u);
-    session.click(main, 100, 100, 3);
-    const unsigned long options = session.findWindow(QStringLiteral("Options"));
-    ASSERT_NE(options, 0u);
-    // The middle of the About button, 81 x 25 pixels at (416, 40).
-    session.click(options, 416 + 40, 40 + 12, 1);
-    const unsigned long about = session.findWindow(QStringLiteral("About..."));
+    const unsigned long about = openAboutBox(session, main);
     ASSERT_NE(about, 0u);
 
     QList<QPoint> starsBefore;
@@ -88,11 +96,7 @@ TEST(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
     ASSERT_TRUE(session.startProgram({ QStringLiteral("PATH=/nonexistent") }));
     const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
     ASSERT_NE(main, 0u);
-    session.click(main, 100, 100, 3);
-    const unsigned long options = session.findWindow(QStringLiteral("Options"));
-    ASSERT_NE(options, 0u);
-    session.click(options, 416 + 40, 40 + 12, 1);
-    const unsigned long about = session.findWindow(QStringLiteral("About..."));
+    const unsigned long about = openAboutBox(session, main);
     ASSERT_NE(about, 0u);
     session.key(about, QStringLiteral("alt+s"));
     const unsigned long box = session.findWindow(QStringLiteral("Error!"));
