@@ -13,6 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VRILLANE_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VRILLANE_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VRILLANE_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Platform {
 
 void pumpEvents()
@@ -41,6 +52,12 @@ void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const Stead
 void endProgram(int status)
 {
     std::fflush(nullptr);
+#ifdef VRILLANE_LEAK_CHECK
+    // _Exit skips the sanitizer's check at exit; run it here, while the
+    // windows are still reachable, so only memory truly lost is reported
+    // (and a leak ends the program with the sanitizer's failure status).
+    __lsan_do_leak_check();
+#endif
     std::_Exit(status);
 }
 

@@ -4,8 +4,7 @@
 #include <QString>
 
 #ifdef _WIN32
-#include <QSettings>
-#include <QVariant>
+#include "platform/registrystore.h"
 #else
 #include "platform/storefiles.h"
 #include "settings/inidocument.h"
@@ -21,11 +20,6 @@
 namespace {
 
 using Batch = std::vector<std::pair<const SettingKey *, std::string>>;
-
-QString pathOf(const SettingKey &key)
-{
-    return QString::fromLatin1(key.section) + QLatin1Char('/') + QString::fromLatin1(key.name);
-}
 
 // What the user is told could not be saved.
 std::string subjectOf(const Batch &batch)
@@ -56,26 +50,29 @@ std::string failure(const Batch &batch, const QString &where, const QString &rea
 
 // Software\RUD itself, as the program has always used it; no machine-wide
 // fallbacks.
-QString registryKey()
+RegistryStore registry()
 {
-    return QStringLiteral("HKEY_CURRENT_USER\\Software\\") + QString::fromLatin1(SettingKeys::Application);
+    return RegistryStore(std::string("Software\\") + SettingKeys::Application);
 }
 
 std::optional<std::string> writeBatch(const Batch &batch)
 {
-    // The registry shows the order of writes: keep the given one.
-    QSettings settings(registryKey(), QSettings::NativeFormat);
+    std::vector<RegistryStore::Entry> entries;
+    entries.reserve(batch.size());
     for (const auto &[key, text] : batch)
-        settings.setValue(pathOf(*key), QString::fromStdString(text));
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+        entries.push_back({ key->section, key->name, text });
+    const std::optional<RegistryStore::Failure> refused = registry().write(entries);
+    if (!refused)
         return std::nullopt;
-    const QString section = QString::fromLatin1(batch.front().first->section);
-    return failure(batch, registryKey() + QLatin1Char('\\') + section,
-                   QStringLiteral("the registry refused the change"));
+    return failure(batch, QString::fromStdString(refused->where), QString::fromStdString(refused->reason));
 }
 
 #else
+
+QString pathOf(const SettingKey &key)
+{
+    return QString::fromLatin1(key.section) + QLatin1Char('/') + QString::fromLatin1(key.name);
+}
 
 // The configuration folder: $XDG_CONFIG_HOME, else ~/.config with the home
 // folder from $HOME or, failing that, from the password database. Relative
@@ -217,11 +214,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
 std::optional<std::string> SettingsStore::read(const SettingKey &key)
 {
 #ifdef _WIN32
-    QSettings settings(registryKey(), QSettings::NativeFormat);
-    const QVariant value = settings.value(pathOf(key));
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toString().toStdString();
+    return registry().read(key.section, key.name);
 #else
     const QString section = QString::fromLatin1(key.section) + QLatin1Char('/');
     const IniDocument document =
@@ -262,7 +255,7 @@ void SettingsStore::write(const SettingKey &key, const std::string &text)
 std::optional<std::string> SettingsStore::location()
 {
 #ifdef _WIN32
-    return QDir::toNativeSeparators(registryKey()).toStdString();
+    return registry().location();
 #else
     const std::optional<QString> folder = configFolder();
     if (!folder)

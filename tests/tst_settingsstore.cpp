@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -464,12 +463,14 @@ TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
 }
 
 // Closing with a 20 MB store (reading it, then saving the position) takes well under a second.
-TEST_F(SettingsStoreTest, largeStoreIsReadAndSavedQuickly)
+// A 20 MB store is read and saved whole: the other section keeps its bytes.
+// (How long that takes is measured in bench/bench_store.cpp.)
+TEST_F(SettingsStoreTest, largeStoreIsReadAndSaved)
 {
     OwnStore store;
     QByteArray big = "[Extra]\n";
     big.reserve(21 * 1024 * 1024);
-    for (int i = 0; big.size() < 20 * 1024 * 1024; ++i) {
+    for (qint64 i = 0; big.size() < 20 * 1024 * 1024; ++i) {
         big += "key";
         big += QByteArray::number(i);
         big += "=some stored text of a key the program does not know, ";
@@ -479,21 +480,13 @@ TEST_F(SettingsStoreTest, largeStoreIsReadAndSavedQuickly)
     big += "\n[Position]\nX=1\n";
     putFile(store.file(), big);
 
-    QElapsedTimer timer;
-    timer.start();
-    const SettingLookup lookup = SettingsStore::lookup();
-    EXPECT_EQ(lookup(SettingKeys::key(SettingKeys::X)), "1");
-    const qint64 readMs = timer.restart();
+    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1");
     EXPECT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
-    const qint64 writeMs = timer.elapsed();
-    std::printf("20 MB store: lookup %lld ms, save %lld ms\n", qint64(readMs), qint64(writeMs));
-    // Generous for sanitizer builds and slow machines; a key-by-key save takes tens of seconds.
-    EXPECT_LT(readMs + writeMs, 5000);
 
-    // The other group is kept byte for byte.
     const QByteArray after = fileBytes(store.file());
     EXPECT_TRUE(after.startsWith(big.first(big.indexOf("\n[Position]"))));
     EXPECT_TRUE(after.endsWith("[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=4710\nY=2790\n"));
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "4710");
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,14 @@
 #include <map>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/registrystore.h"
+
+#include <windows.h>
+
+#include <vector>
+#endif
+
 namespace {
 
 constexpr int CenterX = 160;
@@ -267,5 +275,118 @@ TEST(StoredSettings, placementRoundTrip)
     EXPECT_EQ(q.Height, p.Height);
     EXPECT_EQ(q.WindowState, 2);
 }
+
+#ifdef _WIN32
+
+// The registry store, in a key of the test's own below HKEY_CURRENT_USER,
+// removed when the test ends.
+class RegistryStoreKey : public ::testing::Test
+{
+protected:
+    RegistryStoreKey()
+        : m_path("Software\\VrillaneTests\\Store-" + std::to_string(GetCurrentProcessId()) + "-"
+                 + std::to_string(GetTickCount64()))
+    {
+    }
+    ~RegistryStoreKey() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VrillaneTests");
+    }
+
+    RegistryStore store() const { return RegistryStore(m_path); }
+    std::string path(const std::string &section) const { return m_path + "\\" + section; }
+
+    // Makes the key; a volatile key can have only volatile subkeys.
+    void makeKey(const std::string &relative, bool isVolatile) const
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (m_path + relative).c_str(), 0, nullptr,
+                                  isVolatile ? REG_OPTION_VOLATILE : REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    bool keyExists(const std::string &section) const
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    // The section's value names, in the order the registry lists them.
+    std::vector<std::string> valueNames(const std::string &section) const
+    {
+        std::vector<std::string> names;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return names;
+        for (DWORD index = 0;; ++index) {
+            char name[256];
+            DWORD size = sizeof name;
+            if (RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, size);
+        }
+        RegCloseKey(key);
+        return names;
+    }
+
+    std::string rawText(const std::string &section, const std::string &name) const
+    {
+        char data[256] = {};
+        DWORD size = sizeof data - 1;
+        RegGetValueA(HKEY_CURRENT_USER, path(section).c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size);
+        return data;
+    }
+
+    const std::string m_path;
+};
+
+// A save's texts are stored as strings under one subkey per section, in
+// the order written, and read back unchanged.
+TEST_F(RegistryStoreKey, writesInOrderAndReadsBack)
+{
+    const std::vector<RegistryStore::Entry> entries = {
+        { "Options", "Sleep", "2" }, { "Options", "Speed", "1.5" }, { "Options", "ColorA", "255" },
+        { "Options", "Option", "@1" }, { "Options", "Atom", "" },
+    };
+    ASSERT_EQ(store().write(entries), std::nullopt);
+    for (const auto &entry : entries)
+        EXPECT_EQ(store().read(entry.section, entry.name), entry.text) << entry.name;
+    // As QSettings writes a text that it would otherwise read as a variant.
+    EXPECT_EQ(rawText("Options", "Option"), "@@1");
+    EXPECT_EQ(store().read("Options", "Missing"), std::nullopt);
+    EXPECT_EQ(store().read("Position", "X"), std::nullopt);
+    // Windows lists a key's values in the order written; Wine sorts them by name.
+    const bool onWine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    if (!onWine) {
+        EXPECT_EQ(valueNames("Options"), (std::vector<std::string> { "Sleep", "Speed", "ColorA", "Option", "Atom" }));
+    }
+    EXPECT_EQ(store().location(), "HKEY_CURRENT_USER\\" + m_path);
+}
+
+// A value the system refuses midway leaves every value as it was, with
+// the key that refused named.
+TEST_F(RegistryStoreKey, refusedSaveLeavesTheStoreAsItWas)
+{
+    makeKey("", true);
+    makeKey("\\Position", true);
+    ASSERT_EQ(store().write({ { "Position", "X", "1" } }), std::nullopt);
+
+    const std::optional<RegistryStore::Failure> failure =
+            store().write({ { "Position", "X", "2" }, { "Position", "Y", "3" }, { "Options", "Speed", "1.5" } });
+    ASSERT_NE(failure, std::nullopt);
+    EXPECT_EQ(failure->where, "HKEY_CURRENT_USER\\" + path("Options"));
+    EXPECT_FALSE(failure->reason.empty());
+    EXPECT_EQ(store().read("Position", "X"), "1");
+    EXPECT_EQ(store().read("Position", "Y"), std::nullopt);
+    EXPECT_FALSE(keyExists("Options"));
+}
+
+#endif
 
 } // namespace
