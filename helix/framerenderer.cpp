@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace FrameRenderer {
@@ -30,6 +31,16 @@ struct Rung
 // Drawing order within a rung.
 enum Step { StepAtomA, StepAtomB, StepLine };
 
+// addInt16 with its common case inline: a sum that fits needs no call, and
+// one that does not goes to addInt16 for its error.
+inline std::int16_t add16(std::int32_t a, std::int32_t b)
+{
+    const std::int32_t sum = a + b;
+    if (sum >= INT16_MIN && sum <= INT16_MAX)
+        return std::int16_t(sum);
+    return addInt16(a, b);
+}
+
 void place(const HelixModel &model, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color,
            Rung &rung)
 {
@@ -38,17 +49,17 @@ void place(const HelixModel &model, std::int16_t centerX, double degrees, std::i
     const std::int32_t p = RoundToInt32(degrees);
     std::int16_t o = RoundToInt16(degrees + 180);
     if (o > 360)
-        o = addInt16(o, -360);
-    rung.ax = addInt16(model.XOffset(p), centerX);
-    rung.ay = addInt16(model.YOffset(p), y);
-    rung.bx = addInt16(model.XOffset(o), centerX);
-    rung.by = addInt16(model.YOffset(o), y);
+        o = add16(o, -360);
+    rung.ax = add16(model.XOffset(p), centerX);
+    rung.ay = add16(model.YOffset(p), y);
+    rung.bx = add16(model.XOffset(o), centerX);
+    rung.by = add16(model.YOffset(o), y);
     // The atoms' one-pixel strokes end one pixel down and right.
-    addInt16(rung.ax, 1);
-    addInt16(rung.ay, 1);
+    add16(rung.ax, 1);
+    add16(rung.ay, 1);
     rung.placed = Rung::AtomA;
-    addInt16(rung.bx, 1);
-    addInt16(rung.by, 1);
+    add16(rung.bx, 1);
+    add16(rung.by, 1);
     rung.placed = Rung::Everything;
 }
 

@@ -160,6 +160,33 @@ private:
     double m_length2;
 };
 
+// count pixels from p on, step apart: the diagonals.
+inline void drawDiagonal(std::uint32_t *p, std::int64_t count, std::ptrdiff_t step, std::uint32_t value)
+{
+    for (; count >= 4; count -= 4, p += 4 * step) {
+        p[0] = value;
+        p[step] = value;
+        p[2 * step] = value;
+        p[3 * step] = value;
+    }
+    for (; count > 0; --count, p += step)
+        *p = value;
+}
+
+// count pixels from p on, each along from the last and across as well
+// where the fraction carries: Bresenham's steps in fixed point, everything
+// in registers and no test but the count.
+inline void drawStepped(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, std::ptrdiff_t across,
+                        std::uint32_t fraction, std::uint32_t step, std::uint32_t value)
+{
+    for (; count > 0; --count) {
+        *p = value;
+        const std::uint32_t sum = fraction + step;
+        p += along + (sum < fraction ? across : 0);
+        fraction = sum;
+    }
+}
+
 } // namespace
 
 void Surface::create(int width, int height)
@@ -168,6 +195,12 @@ void Surface::create(int width, int height)
     m_image.fill(Black);
     m_bits = reinterpret_cast<std::uint32_t *>(m_image.bits());
     m_stride = int(m_image.bytesPerLine() / 4);
+    m_width = m_image.width();
+    m_height = m_image.height();
+    if (m_image.isNull()) {
+        m_bits = nullptr;
+        m_width = m_height = 0;
+    }
     m_drawnLeft = m_drawnTop = std::numeric_limits<int>::max();
     m_drawnRight = m_drawnBottom = std::numeric_limits<int>::min();
     m_pixelsWritten = 0;
@@ -178,6 +211,7 @@ void Surface::release()
     m_image = QImage();
     m_bits = nullptr;
     m_stride = 0;
+    m_width = m_height = 0;
     m_drawnLeft = m_drawnTop = std::numeric_limits<int>::max();
     m_drawnRight = m_drawnBottom = std::numeric_limits<int>::min();
 }
@@ -186,7 +220,7 @@ void Surface::own()
 {
     // Someone holds a copy of the image: write into a copy of our own, so
     // theirs stays as it was and our pointer stays valid.
-    if (!m_image.isNull() && !m_image.isDetached()) {
+    if (m_bits && !m_image.isDetached()) {
         m_bits = reinterpret_cast<std::uint32_t *>(m_image.bits());
         m_stride = int(m_image.bytesPerLine() / 4);
     }
@@ -235,9 +269,9 @@ void Surface::fillBlack(int x, int y, int width, int height)
 {
     own();
     const int left = std::max(x, 0);
-    const int right = std::min(std::int64_t(x) + width, std::int64_t(m_image.width())) - 1;
+    const int right = int(std::min(std::int64_t(x) + width, std::int64_t(m_width)) - 1);
     const int top = std::max(y, 0);
-    const int bottom = std::min(std::int64_t(y) + height, std::int64_t(m_image.height())) - 1;
+    const int bottom = int(std::min(std::int64_t(y) + height, std::int64_t(m_height)) - 1);
     if (left > right || top > bottom)
         return;
     fillRows(left, top, right, bottom, Black);
@@ -260,7 +294,7 @@ void Surface::fillBlack(int x, int y, int width, int height)
 
 void Surface::setPixel(int x, int y, ColorValue color)
 {
-    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return;
     own();
     scanLine(y)[x] = colorToPixel(color);
@@ -275,7 +309,7 @@ ColorValue Surface::pixel(int x, int y) const
 
 void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color)
 {
-    if (m_image.isNull() || beyondReach(x0) || beyondReach(y0) || beyondReach(x1) || beyondReach(y1)
+    if (!m_bits || beyondReach(x0) || beyondReach(y0) || beyondReach(x1) || beyondReach(y1)
         || beyondReach(penWidth))
         return;
     own();
@@ -284,9 +318,9 @@ void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue c
         thinSegment(x0, y0, x1, y1, value);
         return;
     }
-    if (covers(x0, y0, x1, y1, penWidth)) {
-        fillRows(0, 0, width() - 1, height() - 1, value);
-        markDrawn(0, 0, width() - 1, height() - 1);
+    if (penWidth + 2 >= std::max(m_width, m_height) && covers(x0, y0, x1, y1, penWidth)) {
+        fillRows(0, 0, m_width - 1, m_height - 1, value);
+        markDrawn(0, 0, m_width - 1, m_height - 1);
         return;
     }
     wideSegment(x0, y0, x1 - x0, y1 - y0, penWidth, value);
@@ -296,9 +330,9 @@ bool Surface::covers(int x0, int y0, int x1, int y1, int penWidth) const
 {
     // Only the atoms' diagonal pen is ever that wide. It is convex, so it
     // holds every pixel when it holds the four corner ones.
-    const int w = width();
-    const int h = height();
-    if (m_image.isNull() || x1 - x0 != 1 || y1 - y0 != 1 || beyondReach(x0) || beyondReach(y0)
+    const int w = m_width;
+    const int h = m_height;
+    if (!m_bits || x1 - x0 != 1 || y1 - y0 != 1 || beyondReach(x0) || beyondReach(y0)
         || beyondReach(penWidth) || penWidth + 2 < std::max(w, h))
         return false;
     return inDiagonalPen(-x0, -y0, penWidth) && inDiagonalPen(w - 1 - x0, -y0, penWidth)
@@ -310,8 +344,8 @@ bool Surface::covers(int x0, int y0, int x1, int y1, int penWidth) const
 // first and last are worked out before the loop, which then runs unchecked.
 void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
 {
-    const int w = m_image.width();
-    const int h = m_image.height();
+    const int w = m_width;
+    const int h = m_height;
     if (y0 == y1) {
         // A flat rung, the common case at small tilts: one run of pixels.
         if (y0 < 0 || y0 >= h)
@@ -386,8 +420,7 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     const std::int64_t span = 2 * major;
     if (minor == major) {
         // A diagonal: both steps every time.
-        for (std::int64_t n = count; n > 0; --n, at += along + across)
-            bits[at] = value;
+        drawDiagonal(bits + at, count, along + across, value);
     } else if (count * span < (std::int64_t(1) << 32)) {
         // From pixel first on, m(k) - m(first) = floor((r + 2 minor i) / span)
         // with r = start mod span. In 32-bit fixed point, rounded up, the
@@ -396,14 +429,8 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
         // between a value and the next whole number.
         const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
         const std::uint64_t r = std::uint64_t(start - mFirst * span);
-        std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
-        const std::uint32_t step = std::uint32_t(rate);
-        for (std::int64_t n = count; n > 0; --n) {
-            bits[at] = value;
-            const std::uint32_t next = fraction + step;
-            at += along + (next < fraction ? across : 0);
-            fraction = next;
-        }
+        const std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
+        drawStepped(bits + at, count, along, across, fraction, std::uint32_t(rate), value);
     } else {
         // Too long for the fixed point: the loop's own error term, which
         // is dx (1 + y steps) - |dy| (1 + x steps) at pixel first.
@@ -423,8 +450,8 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
 // the surface when it is taller than the surface.
 void Surface::wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uint32_t value)
 {
-    const int w = width();
-    const int h = height();
+    const int w = m_width;
+    const int h = m_height;
     int left = std::numeric_limits<int>::max();
     int right = std::numeric_limits<int>::min();
     int top = std::numeric_limits<int>::max();
@@ -446,10 +473,13 @@ void Surface::wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uin
         const int firstRow = y0 + shape->firstRow;
         const int lastRow = firstRow + int(shape->rows.size()) - 1;
         if (firstRow >= 0 && lastRow < h && x0 + shape->left >= 0 && x0 + shape->right < w) {
-            // Wholly inside: no clipping.
+            // Wholly inside: no clipping, and no lengths to test.
             std::uint32_t *const origin = scanLine(y0) + x0;
-            for (const Run &run : shape->runs)
-                fillPixels(origin + run.offset, run.length, value);
+            const std::uint32_t quad[4] = { value, value, value, value };
+            for (const std::ptrdiff_t offset : shape->quads)
+                std::memcpy(origin + offset, quad, sizeof quad);
+            for (const std::ptrdiff_t offset : shape->singles)
+                origin[offset] = value;
             m_pixelsWritten += shape->pixels;
             if (shape->left <= shape->right)
                 markDrawn(x0 + shape->left, firstRow, x0 + shape->right, lastRow);
@@ -516,14 +546,22 @@ const Surface::Stamp *Surface::stamp(int dx, int dy, int penWidth)
     }
     Stamp &shape = m_stamps[m_lastStamp];
     if (shape.stride != m_stride) {
-        // The runs, for this surface's scanlines.
+        // The stores, for this surface's scanlines.
         shape.stride = m_stride;
-        shape.runs.clear();
+        shape.quads.clear();
+        shape.singles.clear();
         for (std::size_t i = 0; i < shape.rows.size(); ++i) {
             const Span &span = shape.rows[i];
-            if (span.x0 <= span.x1)
-                shape.runs.push_back({ std::ptrdiff_t(shape.firstRow + int(i)) * m_stride + span.x0,
-                                       span.x1 - span.x0 + 1 });
+            const std::ptrdiff_t start = std::ptrdiff_t(shape.firstRow + int(i)) * m_stride + span.x0;
+            const int length = span.x1 - span.x0 + 1;
+            if (length < 4) {
+                for (int k = 0; k < length; ++k)
+                    shape.singles.push_back(start + k);
+                continue;
+            }
+            for (int k = 0; k + 4 < length; k += 4)
+                shape.quads.push_back(start + k);
+            shape.quads.push_back(start + length - 4);
         }
     }
     return &shape;

@@ -30,10 +30,10 @@ public:
 
     void create(int width, int height);
     void release();
-    bool isNull() const { return m_image.isNull(); }
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
-    QRect rect() const { return m_image.rect(); }
+    bool isNull() const { return m_bits == nullptr; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    QRect rect() const { return QRect(0, 0, m_width, m_height); }
     const QImage &image() const { return m_image; }
 
     // Every pixel drawn since the last clear lies inside; empty when the
@@ -70,14 +70,11 @@ private:
         int x1;
     };
     // A whole pen shape: rows firstRow, firstRow + 1, ... relative to the
-    // segment's start, and their bounds. For a shape wholly inside, each row
-    // is a run of length pixels at offset from the start pixel, offsets
-    // being worked out for scanlines stride pixels apart.
-    struct Run
-    {
-        std::ptrdiff_t offset;
-        int length;
-    };
+    // segment's start, and their bounds. For a shape wholly inside, it is
+    // drawn as stores of four pixels (a run's last four may overlap the
+    // ones before) and of single pixels for runs shorter than four, at
+    // offsets from the start pixel worked out for scanlines stride pixels
+    // apart: no per-row lengths to test while drawing.
     struct Stamp
     {
         int firstRow = 0;
@@ -86,7 +83,8 @@ private:
         std::uint64_t pixels = 0;
         std::vector<Span> rows;
         int stride = 0;
-        std::vector<Run> runs;
+        std::vector<std::ptrdiff_t> quads;
+        std::vector<std::ptrdiff_t> singles;
     };
     struct StampKey
     {
@@ -123,6 +121,8 @@ private:
     // copy-on-write checks for every pixel.
     std::uint32_t *m_bits = nullptr;
     int m_stride = 0;
+    int m_width = 0;
+    int m_height = 0;
     // The drawn rectangle, inclusive; empty while left > right.
     int m_drawnLeft = std::numeric_limits<int>::max();
     int m_drawnTop = std::numeric_limits<int>::max();

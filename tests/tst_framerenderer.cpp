@@ -1,12 +1,20 @@
 #include "helix/framerenderer.h"
 #include "settings/storedsettings.h"
 #include "helix/helixmodel.h"
+#include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "platform/surface.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -206,6 +214,255 @@ TEST_F(FrameRendererTest, defaultFrameIsCentredOnColumn160)
     EXPECT_LE(right, 160 + 53);
     EXPECT_LE(left, 160 - 48);
     EXPECT_GE(right, 160 + 48);
+}
+
+// The frame drawn the plain way, one pixel at a time with a bounds test
+// each: the whole buffer cleared, then every rung's atoms and line in turn.
+// The fast renderer must give exactly these pixels.
+class ReferenceFrame
+{
+public:
+    ReferenceFrame(int width, int height)
+        : m_width(width), m_height(height), m_pixels(std::size_t(width) * height, Black)
+    {
+    }
+
+    void render(HelixModel &model, std::int16_t centerX)
+    {
+        std::fill(m_pixels.begin(), m_pixels.end(), Black);
+        std::vector<HelixLine> &lines = model.Lines();
+        const int n = model.linesUpperBound();
+        const double lineSpace = model.LineSpace();
+        const std::int16_t half = RoundToInt16(HelixModel::halfStack(n, lineSpace));
+        const double s = std::sin(HelixModel::Degree(model.Tilt()));
+        for (int i = 0; i <= n; ++i) {
+            HelixLine &line = lines[i];
+            line.Phase += model.Fart();
+            if (line.Phase >= 360)
+                line.Phase -= 360;
+            const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
+            drawLine(model, centerX, line.Phase, y, line.Color);
+        }
+    }
+
+    std::uint32_t pixel(int x, int y) const { return m_pixels[std::size_t(y) * m_width + x]; }
+
+private:
+    static constexpr std::uint32_t Black = 0xff000000u;
+
+    void drawLine(const HelixModel &model, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color)
+    {
+        const std::int32_t p = RoundToInt32(degrees);
+        std::int16_t o = RoundToInt16(degrees + 180);
+        if (o > 360)
+            o = addInt16(o, -360);
+        const std::int16_t ax = addInt16(model.XOffset(p), centerX);
+        const std::int16_t ay = addInt16(model.YOffset(p), y);
+        const std::int16_t bx = addInt16(model.XOffset(o), centerX);
+        const std::int16_t by = addInt16(model.YOffset(o), y);
+        const std::int16_t ax1 = addInt16(ax, 1);
+        const std::int16_t ay1 = addInt16(ay, 1);
+        segment(ax, ay, ax1, ay1, model.Atom(), model.ColorA());
+        const std::int16_t bx1 = addInt16(bx, 1);
+        const std::int16_t by1 = addInt16(by, 1);
+        segment(bx, by, bx1, by1, model.Atom(), model.ColorB());
+        segment(bx, by, ax, ay, 1, color);
+    }
+
+    void plot(int x, int y, std::uint32_t value)
+    {
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+            m_pixels[std::size_t(y) * m_width + x] = value;
+    }
+
+    void segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color)
+    {
+        const std::uint32_t value = colorToPixel(color);
+        if (penWidth <= 1) {
+            // Bresenham's line without its last point.
+            const int dx = std::abs(x1 - x0);
+            const int dy = -std::abs(y1 - y0);
+            const int sx = x0 < x1 ? 1 : -1;
+            const int sy = y0 < y1 ? 1 : -1;
+            int error = dx + dy;
+            for (int x = x0, y = y0; x != x1 || y != y1;) {
+                plot(x, y, value);
+                const int e2 = 2 * error;
+                if (e2 >= dy) {
+                    error += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    error += dx;
+                    y += sy;
+                }
+            }
+            return;
+        }
+        // Every pixel whose centre lies within half the pen's width of the
+        // segment; only those inside the buffer are tried.
+        const int dx = x1 - x0;
+        const int dy = y1 - y0;
+        const double radius = penWidth / 2.0;
+        const int reach = int(std::ceil(radius));
+        const double length2 = double(dx) * dx + double(dy) * dy;
+        const int top = std::max(std::min(0, dy) - reach, -y0);
+        const int bottom = std::min(std::max(0, dy) + reach, m_height - 1 - y0);
+        const int left = std::max(std::min(0, dx) - reach, -x0);
+        const int right = std::min(std::max(0, dx) + reach, m_width - 1 - x0);
+        for (int py = top; py <= bottom; ++py) {
+            for (int px = left; px <= right; ++px) {
+                const double t = std::clamp((double(px) * dx + double(py) * dy) / length2, 0.0, 1.0);
+                const double ex = px - t * dx;
+                const double ey = py - t * dy;
+                if (ex * ex + ey * ey <= radius * radius)
+                    plot(x0 + px, y0 + py, value);
+            }
+        }
+    }
+
+    int m_width;
+    int m_height;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+struct FrameCase
+{
+    const char *name;
+    double tilt;
+    int atom;
+    int width;
+    double lineSpace;
+    int lines;
+    int centerX;
+};
+
+void PrintTo(const FrameCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ReferenceFrameTest : public FrameRendererTest, public ::testing::WithParamInterface<FrameCase>
+{
+protected:
+    void SetUp() override
+    {
+        FrameRendererTest::SetUp();
+        const FrameCase &c = GetParam();
+        HelixOptions options = model.options();
+        options.Tilt = c.tilt;
+        options.Atom = std::int16_t(c.atom);
+        options.DNAWidth = std::int16_t(c.width);
+        options.LineSpace = c.lineSpace;
+        options.NumberOfLines = std::int16_t(c.lines);
+        options.Fart = 7.3; // phases that are not whole degrees, wrapping at 360
+        model.storeFields(options);
+        model.allocateLines();
+        model.SetColors(HelixModel::True);
+        model.updateTiltFactor();
+    }
+
+    // The first pixel that differs from the reference, if any.
+    std::optional<QPoint> firstDifference(const ReferenceFrame &reference) const
+    {
+        const QImage &image = buffer.image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != reference.pixel(x, y))
+                    return QPoint(x, y);
+        return std::nullopt;
+    }
+
+    // Whether every pixel that changed from before lies in changed.
+    bool changesWithin(const QImage &before, const QRect &changed) const
+    {
+        const QImage &after = buffer.image();
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y) && !changed.contains(x, y))
+                    return false;
+        return true;
+    }
+};
+
+// Frame after frame, each on what the last one left, the pixels are those of
+// the plain per-pixel drawing on a cleared buffer, and what changed lies in
+// the rectangle returned; a frame that overflows stops at the same pixel.
+TEST_P(ReferenceFrameTest, framesMatchThePlainDrawing)
+{
+    const std::int16_t centerX = std::int16_t(GetParam().centerX);
+    HelixModel referenceModel = model;
+    ReferenceFrame reference(buffer.width(), buffer.height());
+    for (int frame = 0; frame < 4; ++frame) {
+        const QImage before = buffer.image().copy();
+        bool threw = false;
+        QRect changed;
+        try {
+            changed = FrameRenderer::renderFrame(model, buffer, centerX);
+        } catch (const RuntimeError &) {
+            threw = true;
+            changed = buffer.rect();
+        }
+        bool referenceThrew = false;
+        try {
+            reference.render(referenceModel, centerX);
+        } catch (const RuntimeError &) {
+            referenceThrew = true;
+        }
+        ASSERT_EQ(threw, referenceThrew) << "frame " << frame;
+        const std::optional<QPoint> difference = firstDifference(reference);
+        ASSERT_FALSE(difference.has_value()) << "frame " << frame << " at " << difference->x() << ","
+                                             << difference->y();
+        ASSERT_TRUE(changesWithin(before, changed)) << "frame " << frame;
+        if (threw)
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Options, ReferenceFrameTest,
+        ::testing::Values(FrameCase { "defaults", 45, 3, 50, 7, 50, 160 },
+                          FrameCase { "tilt0Atom1", 0, 1, 50, 7, 50, 160 },
+                          FrameCase { "tilt15Atom2", 15, 2, 150, 1, 300, 160 },
+                          FrameCase { "tilt30Atom3", 30, 3, 150, 1, 300, 160 },
+                          FrameCase { "tilt45Atom10", 45, 10, 150, 1, 300, 160 },
+                          FrameCase { "tilt60Atom10", 60, 10, 150, 1, 300, 160 },
+                          FrameCase { "tilt75Atom2", 75, 2, 100, 3, 100, 160 },
+                          FrameCase { "tilt90Atom10", 90, 10, 150, 1, 300, 160 },
+                          FrameCase { "tilt90Atom1", 90, 1, 150, 1, 300, 160 },
+                          FrameCase { "widthZero", 45, 3, 0, 7, 50, 160 },
+                          FrameCase { "widthZeroAtom10", 90, 10, 0, 0.5, 300, 160 },
+                          FrameCase { "lineSpaceBelowOne", 20, 3, 150, 0.3, 300, 160 },
+                          FrameCase { "lineSpaceHalf", 60, 10, 150, 0.5, 300, 161 },
+                          FrameCase { "largeAtomPartlyOff", 40, 150, 150, 7, 20, 160 },
+                          FrameCase { "atomAlmostTheBuffer", 30, 399, 50, 7, 10, 160 },
+                          FrameCase { "atomOverTheBuffer", 30, 700, 50, 7, 10, 160 },
+                          FrameCase { "atomFarOverTheBuffer", 30, 32767, 50, 7, 10, 160 },
+                          FrameCase { "atomsLeftOfTheBuffer", 45, 10, 150, 1, 300, -40 },
+                          FrameCase { "negativeCentre", 30, 40, 150, 2, 100, -151 },
+                          FrameCase { "oddCentre", 75, 3, 75, 4, 90, 161 },
+                          FrameCase { "rightOfTheBuffer", 90, 10, 150, 1, 300, 401 },
+                          FrameCase { "longLinesFarOff", 60, 2, 32000, 40, 30, 160 },
+                          FrameCase { "overflowMidFrame", 10, 3, 32767, 7, 50, 160 }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// A small helix after a large one: what the large one drew is cleared.
+TEST_F(FrameRendererTest, smallerFrameClearsWhatTheLastOneDrew)
+{
+    model.setAtom(120);
+    model.setDNAWidth(150);
+    FrameRenderer::renderFrame(model, buffer, CenterX);
+    model.setAtom(1);
+    model.setDNAWidth(0);
+    HelixModel referenceModel = model;
+    ReferenceFrame reference(buffer.width(), buffer.height());
+    const QRect changed = FrameRenderer::renderFrame(model, buffer, CenterX);
+    reference.render(referenceModel, CenterX);
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x)
+            ASSERT_EQ(buffer.image().pixel(x, y), reference.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(litPixels(), 51);
+    EXPECT_GT(changed.width(), 200);
 }
 
 } // namespace

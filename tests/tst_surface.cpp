@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 namespace {
 
 constexpr ColorValue White = makeColorValue(255, 255, 255);
@@ -117,6 +123,143 @@ TEST_F(SurfaceTest, textKeepsTheBackgroundAroundTheGlyphs)
         for (int x = 0; x < 30; ++x)
             drawn |= surface.pixel(x, y) != 0;
     EXPECT_TRUE(drawn);
+}
+
+// The plain definitions the fast drawing must match, pixel for pixel.
+namespace Plain {
+
+// Whether the centre of (px, py) lies within half the pen's width of the
+// segment from (0, 0) to (dx, dy).
+bool inPen(std::int64_t px, std::int64_t py, int dx, int dy, int penWidth)
+{
+    const double length2 = double(dx) * dx + double(dy) * dy;
+    const double t = length2 > 0 ? std::clamp((double(px) * dx + double(py) * dy) / length2, 0.0, 1.0) : 0.0;
+    const double ex = double(px) - t * dx;
+    const double ey = double(py) - t * dy;
+    const double radius = penWidth / 2.0;
+    return ex * ex + ey * ey <= radius * radius;
+}
+
+// Bresenham's line from (x0, y0), its last point left out, as a mask of the
+// width x height pixels it visits.
+std::vector<bool> line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int width, int height)
+{
+    std::vector<bool> lit(std::size_t(width) * height);
+    const std::int64_t dx = std::abs(x1 - x0);
+    const std::int64_t dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    std::int64_t error = dx + dy;
+    for (std::int64_t x = x0, y = y0; x != x1 || y != y1;) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            lit[std::size_t(y * width + x)] = true;
+        const std::int64_t e2 = 2 * error;
+        if (e2 >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    return lit;
+}
+
+} // namespace Plain
+
+// Round dots of every width up to beyond the surface's size, inside, across
+// each edge and corner and off it: exactly the pixels the pen reaches.
+TEST(SurfacePen, diagonalPenPaintsExactlyThePixelsItReaches)
+{
+    for (const QSize size : { QSize(40, 30), QSize(97, 120) }) {
+        Surface surface;
+        surface.create(size.width(), size.height());
+        const int w = size.width();
+        const int h = size.height();
+        const int xs[] = { -60, -7, -1, 0, 3, w / 2, w - 2, w - 1, w + 5, w + 60 };
+        const int ys[] = { -45, -5, 0, 2, h / 2 + 1, h - 1, h + 4, h + 45 };
+        for (int penWidth = 2; penWidth <= 2 * std::max(w, h) + 6; penWidth += penWidth < 24 ? 1 : 7) {
+            for (int x0 : xs) {
+                for (int y0 : ys) {
+                    surface.fillBlack();
+                    surface.segment(x0, y0, x0 + 1, y0 + 1, penWidth, White);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            ASSERT_EQ(surface.pixel(x, y) == White, Plain::inPen(x - x0, y - y0, 1, 1, penWidth))
+                                    << size.width() << "x" << size.height() << " pen " << penWidth << " at "
+                                    << x0 << "," << y0 << ": pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+struct LineCase
+{
+    const char *name;
+    std::int64_t x0;
+    std::int64_t y0;
+    std::int64_t x1;
+    std::int64_t y1;
+};
+
+void PrintTo(const LineCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SurfaceLine : public ::testing::TestWithParam<LineCase> {};
+
+// Lines inside, across the edges and far beyond them visit exactly
+// Bresenham's pixels, their end point left out.
+TEST_P(SurfaceLine, visitsBresenhamsPixels)
+{
+    const LineCase &c = GetParam();
+    Surface surface;
+    surface.create(40, 30);
+    surface.segment(int(c.x0), int(c.y0), int(c.x1), int(c.y1), 1, White);
+    const std::vector<bool> lit = Plain::line(c.x0, c.y0, c.x1, c.y1, 40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(surface.pixel(x, y) == White, bool(lit[std::size_t(y * 40 + x)])) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Lines, SurfaceLine,
+        ::testing::Values(LineCase { "shallowRight", 1, 2, 37, 13 }, LineCase { "shallowLeftUp", 38, 27, 2, 19 },
+                          LineCase { "steepDown", 5, 0, 11, 29 }, LineCase { "steepUpLeft", 30, 29, 21, 1 },
+                          LineCase { "diagonal", 0, 0, 29, 29 }, LineCase { "antiDiagonal", 39, 0, 10, 29 },
+                          LineCase { "vertical", 7, 3, 7, 25 }, LineCase { "verticalUp", 7, 25, 7, 3 },
+                          LineCase { "flatLeft", 30, 4, 3, 4 }, LineCase { "onePixel", 3, 3, 4, 4 },
+                          LineCase { "nothing", 3, 3, 3, 3 }, LineCase { "acrossEverything", -13, -40, 55, 71 },
+                          LineCase { "inFromTheLeft", -1000, 3, 20, 17 }, LineCase { "outAtTheBottom", 20, 10, 31, 400 },
+                          LineCase { "diagonalAcrossACorner", -5, 10, 30, -25 }, LineCase { "missesTheCorner", -5, 3, 3, -6 },
+                          LineCase { "oddSteps", -7, 31, 47, -3 }, LineCase { "farOffAbove", -500, -1, 900, -2 },
+                          LineCase { "tooLongForFixedPoint", -60000000, 11, 60000000, 19 },
+                          LineCase { "tooLongAndSteep", 17, -40000000, 23, 40000000 }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// However wide the pen or long the line, one shape writes no more pixels
+// than the surface has, and its cached shape no more rows.
+TEST(SurfaceWork, everyShapeIsBoundedByTheSurface)
+{
+    Surface surface;
+    surface.create(319, 403);
+    const std::uint64_t area = 319 * 403;
+    const int reach = 1 << 28;
+    const struct
+    {
+        int x0, y0, x1, y1, penWidth;
+    } shapes[] = { { 160, 200, 161, 201, 32767 }, { -20000, 300, -19999, 301, 40001 },
+                   { 0, 0, 1, 1, reach }, { -reach, -reach, reach, reach, 1 }, { -reach, 5, reach, 5, 1 },
+                   { 300, -reach, 17, reach, 1 }, { 10, 10, 200, 300, 30000 }, { 150, 150, 151, 151, 402 } };
+    for (const auto &s : shapes) {
+        const std::uint64_t before = surface.pixelsWritten();
+        surface.segment(s.x0, s.y0, s.x1, s.y1, s.penWidth, White);
+        EXPECT_LE(surface.pixelsWritten() - before, area) << s.x0 << "," << s.y0 << " pen " << s.penWidth;
+    }
+    EXPECT_LE(surface.stampRows(), std::size(shapes) * 403);
 }
 
 } // namespace
