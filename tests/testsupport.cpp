@@ -1,21 +1,17 @@
 #include "tests/testsupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#ifdef _WIN32
+#include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
-
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <unistd.h>
+#include <string>
+#endif
 
 std::function<std::chrono::steady_clock::time_point()> instantClock()
 {
@@ -39,15 +35,65 @@ namespace TestStore {
 
 namespace {
 
+#ifdef _WIN32
+// HKEY_CURRENT_USER of this process, moved to a key of the test's own for
+// as long as the process lives, so the program's Software\RUD under it is
+// never the user's. Removed, with everything under it, at exit.
+class PrivateUserKey
+{
+public:
+    PrivateUserKey()
+    {
+        m_path = "Software\\Vrillane tests\\" + std::to_string(GetCurrentProcessId()) + "-"
+                + std::to_string(GetTickCount64());
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                            nullptr)
+                    != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        if (RegOverridePredefKey(HKEY_CURRENT_USER, m_key) != ERROR_SUCCESS) {
+            RegCloseKey(m_key);
+            m_key = nullptr;
+        }
+    }
+    ~PrivateUserKey()
+    {
+        if (!m_key)
+            return;
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(m_key);
+        RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, m_path.c_str());
+        // The parent goes too once no other test process uses it.
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Vrillane tests");
+    }
+    PrivateUserKey(const PrivateUserKey &) = delete;
+    PrivateUserKey &operator=(const PrivateUserKey &) = delete;
+
+    bool isActive() const { return m_key != nullptr; }
+
+private:
+    std::string m_path;
+    HKEY m_key = nullptr;
+};
+
+#endif
+
 QTemporaryDir &storeFolder()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
+// The program's own store, as settings/settingsstore.cpp opens it.
 QSettings settings()
 {
+#ifdef _WIN32
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\RUD"), QSettings::NativeFormat);
+#else
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("RUD"));
+#endif
 }
 
 } // namespace
@@ -55,8 +101,17 @@ QSettings settings()
 void isolate()
 {
     const QString path = storeFolder().path();
+#ifdef _WIN32
+    static PrivateUserKey userKey;
+    // Without its own key a test could overwrite the user's options: stop.
+    if (!userKey.isActive()) {
+        std::fputs("TestStore: HKEY_CURRENT_USER could not be redirected\n", stderr);
+        std::exit(2);
+    }
+#else
     qputenv("XDG_CONFIG_HOME", path.toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+#endif
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
 }
 
@@ -90,228 +145,3 @@ std::optional<QString> read(const char *section, const char *key)
 
 } // namespace TestStore
 
-ScreenSession::ScreenSession(WindowManager windowManager)
-{
-    // Xvfb picks a free display number and writes it to the given descriptor.
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return;
-    m_server.setProgram(QStringLiteral("Xvfb"));
-    m_server.setArguments({ QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp") });
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.setChildProcessModifier([fd = pipeFds[0]] {
-        ::close(fd);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test killed on a timeout
-    });
-    m_server.start();
-    ::close(pipeFds[1]);
-    if (!m_server.waitForStarted(5000)) {
-        ::close(pipeFds[0]);
-        return;
-    }
-    QByteArray number;
-    char c;
-    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number.append(c);
-    ::close(pipeFds[0]);
-    if (number.isEmpty())
-        return;
-    m_displayName = QLatin1Char(':') + QString::fromLatin1(number);
-    m_display = XOpenDisplay(m_displayName.toLocal8Bit().constData());
-    // A request on a window that has just gone away is not a reason to abort.
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    if (windowManager == WindowManager::Openbox && !startWindowManager()) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-    }
-}
-
-bool ScreenSession::startWindowManager()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    m_windowManager.setProcessEnvironment(env);
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    if (!m_windowManager.waitForStarted(5000))
-        return false;
-    // Up once it names itself on the root window.
-    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    return waitUntil([&] {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
-                                              AnyPropertyType, &type, &format, &count, &after, &data)
-                        == Success
-                && count > 0;
-        if (data)
-            XFree(data);
-        return found;
-    });
-}
-
-ScreenSession::~ScreenSession()
-{
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(5000);
-    }
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.kill();
-        m_windowManager.waitForFinished(5000);
-    }
-    if (m_display)
-        XCloseDisplay(m_display);
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-}
-
-bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &entry : environment)
-        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_program.start(binary, {});
-    return m_program.waitForStarted(10000);
-}
-
-std::optional<int> ScreenSession::waitForExit(int milliseconds)
-{
-    if (!m_program.waitForFinished(milliseconds))
-        return std::nullopt;
-    return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
-}
-
-namespace {
-
-unsigned long searchTree(Display *display, Window window, const QByteArray &title)
-{
-    char *name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        const bool match = title == name;
-        XFree(name);
-        if (match)
-            return window;
-    }
-    Window root;
-    Window parent;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return 0;
-    unsigned long found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = searchTree(display, children[i], title);
-    if (children)
-        XFree(children);
-    return found;
-}
-
-} // namespace
-
-unsigned long ScreenSession::findWindow(const QString &title, int milliseconds) const
-{
-    if (!m_display)
-        return 0;
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const unsigned long window = searchTree(m_display, DefaultRootWindow(m_display), title.toUtf8());
-        if (window && isViewable(window))
-            return window;
-        QThread::msleep(50);
-    } while (timer.elapsed() < milliseconds);
-    return 0;
-}
-
-bool ScreenSession::isViewable(unsigned long window) const
-{
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-QPoint ScreenSession::position(unsigned long window) const
-{
-    Window child;
-    int x = 0;
-    int y = 0;
-    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
-    return QPoint(x, y);
-}
-
-QImage ScreenSession::grab(unsigned long window) const
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(m_display, window, &attributes))
-        return QImage();
-    XImage *shot = XGetImage(m_display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!shot)
-        return QImage();
-    QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
-    for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x)
-            image.setPixel(x, y, 0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu));
-    }
-    XDestroyImage(shot);
-    return image;
-}
-
-QImage ScreenSession::grabScreen(unsigned long window) const
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(m_display, window, &attributes))
-        return QImage();
-    const QImage screen = grab(DefaultRootWindow(m_display));
-    return screen.copy(QRect(position(window), QSize(attributes.width, attributes.height)));
-}
-
-void ScreenSession::requestClose(unsigned long window) const
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
-}
-
-void ScreenSession::xdotool(const QStringList &arguments) const
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(10000);
-}
-
-void ScreenSession::click(unsigned long window, int x, int y, int button) const
-{
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(x),
-              QString::number(y), QStringLiteral("click"), QString::number(button) });
-}
-
-void ScreenSession::key(unsigned long window, const QString &keys) const
-{
-    xdotool({ QStringLiteral("windowfocus"), QString::number(window), QStringLiteral("key"), keys });
-}

@@ -1,0 +1,201 @@
+#!/bin/sh
+# Checks the Windows package as a user gets it, under Wine: unpacked alone
+# into a new Wine prefix that cannot see the build machine's files, on an X
+# server of its own with a window manager, the program must
+#  - show the helix exactly as the renderer draws it for the same options;
+#  - open the Options on a right click, and keep the options (OK) and its
+#    place (closing the window) under HKEY_CURRENT_USER\Software\RUD, where
+#    the next run finds its place again;
+#  - start the System Info tool registered under HKEY_LOCAL_MACHINE, once.
+#
+# Usage: tests/windows/programcheck.sh <vrillane-*-win64.zip> <helper folder> <xwindow>
+#   helper folder: vrillane_referenceframe.exe and vrillane_startrecorder.exe
+#   xwindow: tests/windows/xwindow.c built for this machine
+# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump.
+set -eu
+
+zip=$1
+helpers=$2
+xwindow=$3
+
+started=$(date +%s)
+say() { echo "programcheck: $*"; }
+fail() { echo "programcheck: FAILED: $*" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-program.XXXXXX")
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs in the new prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEPATH
+server_pid=""
+manager_pid=""
+program_pid=""
+cleanup() {
+    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
+    [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
+    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Polls a command until it succeeds or the seconds pass.
+wait_for() {
+    seconds=$1
+    shift
+    deadline=$(($(date +%s) + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# --- The package's contents ------------------------------------------------
+name=$(basename "$zip" .zip)
+expected="$name/Qt6Core.dll
+$name/Qt6Gui.dll
+$name/Qt6Widgets.dll
+$name/README.txt
+$name/libgcc_s_seh-1.dll
+$name/libstdc++-6.dll
+$name/libwinpthread-1.dll
+$name/platforms/qwindows.dll
+$name/styles/qwindowsvistastyle.dll
+$name/vrillane.exe"
+# Files only: whether folders get entries of their own is the zip tool's choice.
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+[ "$listed" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
+    fail "the package holds $(echo "$listed" | tr '\n' ' '), not $(echo "$expected" | tr '\n' ' ')"
+
+say "making a new Wine prefix"
+mkdir -p "$WINEPREFIX"
+cd "$work"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+system32="$WINEPREFIX/drive_c/windows/system32"
+[ -d "$system32" ] || fail "wineboot made no prefix"
+
+program_dir="$WINEPREFIX/drive_c/Vrillane"
+mkdir -p "$program_dir"
+(cd "$program_dir" && unzip -q "$zip")
+package="$program_dir/$name"
+
+# Every DLL the package's files import is in the package or is Windows' own.
+for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+        lower=$(echo "$dll" | tr 'A-Z' 'a-z')
+        # API sets: names the Windows loader maps to its own DLLs.
+        case $lower in api-ms-win-*) continue ;; esac
+        found=$(find "$package" "$system32" -maxdepth 1 -iname "$lower" | head -n 1)
+        [ -n "$found" ] || fail "${binary#"$package"/} needs $dll, which neither the package nor Windows has"
+    done
+done
+# No file names a folder of the build machine for the program to look in.
+for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+    for folder in $VRILLANE_CHECK_FORBIDDEN_PATHS; do
+        if strings -a "$binary" | grep -qF "$folder" || strings -a -el "$binary" | grep -qF "$folder"; then
+            fail "${binary#"$package"/} names $folder"
+        fi
+    done
+done
+
+# The helpers run beside copies of the package's DLLs, apart from the program.
+checks="$WINEPREFIX/drive_c/checks"
+mkdir -p "$checks/platforms" "$checks/sysinfo tool" "$checks/shared tools"
+cp "$package"/*.dll "$helpers/vrillane_referenceframe.exe" "$checks/"
+cp "$package"/platforms/*.dll "$checks/platforms/"
+cp "$helpers/vrillane_startrecorder.exe" "$checks/sysinfo tool/recorder.exe"
+cp "$helpers/vrillane_startrecorder.exe" "$checks/shared tools/MSINFO32.EXE"
+
+# From here on Wine sees only its own drive: the build machine's files
+# (Qt's install folder, the compiler's) are out of reach.
+rm "$WINEPREFIX/dosdevices/z:"
+cd "$WINEPREFIX/drive_c"
+
+say "starting Xvfb and openbox"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+server_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+manager_pid=$!
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+export QT_QPA_PLATFORM=windows
+
+wine_run() { wine "$@" 2>>"$work/wine.log"; }
+registry() { wine reg "$@" 2>>"$work/wine.log" | tr -d '\r'; }
+value_of() { registry query "$1" /v "$2" | sed -n "s/^[[:space:]]*$2[[:space:]]*REG_SZ[[:space:]]*//p"; }
+
+start_program() {
+    wine 'C:\Vrillane\'"$name"'\vrillane.exe' >>"$work/program.log" 2>&1 &
+    program_pid=$!
+    main=$("$xwindow" find Vrillane 60000) || fail "no main window; $(cat "$work/program.log")"
+}
+wait_for_program_end() {
+    wait_for 30 sh -c "! kill -0 $program_pid" || fail "the program did not end when its window closed"
+    wait "$program_pid" || fail "the program ended with status $?"
+    program_pid=""
+}
+
+# --- The helix, pixel for pixel --------------------------------------------
+# Speed 0: the rungs stand still, so every frame is the first.
+registry add 'HKCU\Software\RUD\Options' /v Speed /t REG_SZ /d 0 /f >/dev/null
+start_program
+say "main window up after $(($(date +%s) - started)) s"
+wine_run 'C:\checks\vrillane_referenceframe.exe' 'C:\checks\reference.ppm' ||
+    fail "the reference frame could not be drawn"
+"$xwindow" frame "$main" "$checks/reference.ppm" 30000 || fail "the window does not show the renderer's frame"
+first_place=$("$xwindow" where "$main")
+
+# --- Options and placement kept in the registry ----------------------------
+"$xwindow" click "$main" 100 100 3
+options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
+# The middle of the OK button, 81 x 25 pixels at (416, 8).
+"$xwindow" click "$options" 456 20 1
+"$xwindow" gone "$options" 20000 || fail "OK did not close the Options"
+for key in Sleep Speed ColorA ColorB Option Atom Angle ListIndex LineSpace Degrees DNAWidth NumberOfLines; do
+    [ -n "$(value_of 'HKCU\Software\RUD\Options' "$key")" ] || fail "OK kept no Options\\$key"
+done
+[ "$(value_of 'HKCU\Software\RUD\Options' Speed)" = 0 ] || fail "OK changed the Speed"
+"$xwindow" close "$main"
+wait_for_program_end
+registry query 'HKCU\Software\RUD\Position'
+for row in Width=4890 Height=6555 WindowState=0; do
+    [ "$(value_of 'HKCU\Software\RUD\Position' "${row%%=*}")" = "${row#*=}" ] || fail "Position\\${row%%=*} is not ${row#*=}"
+done
+for key in X Y; do
+    [ -n "$(value_of 'HKCU\Software\RUD\Position' "$key")" ] || fail "closing kept no Position\\$key"
+done
+registry query 'HKCU\Software\RUD\Options'
+
+# --- System Info starts the registered tool once ---------------------------
+# The command line the tool registers wins over the tool's folder.
+registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO' /v PATH /t REG_SZ \
+    /d '"C:\checks\sysinfo tool\recorder.exe" /vrillane' /f >/dev/null
+registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools Location' /v MSINFO /t REG_SZ \
+    /d 'C:\checks\shared tools' /f >/dev/null
+start_program
+[ "$("$xwindow" where "$main")" = "$first_place" ] ||
+    fail "the window came back at $("$xwindow" where "$main"), not at $first_place"
+"$xwindow" click "$main" 100 100 3
+options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
+# The middle of the About button, 81 x 25 pixels at (416, 40).
+"$xwindow" click "$options" 456 52 1
+about=$("$xwindow" find About... 30000) || fail "the About button opened no About box"
+"$xwindow" key "$about" Alt_L+s
+starts="$checks/sysinfo tool/starts.txt"
+wait_for 30 test -s "$starts" || fail "System Info started nothing"
+# A second start, or the folder's tool, would show within this.
+sleep 1
+[ "$(wc -l <"$starts")" -eq 1 ] || fail "System Info started the tool $(wc -l <"$starts") times"
+grep -qF '"C:\checks\sysinfo tool\recorder.exe" /vrillane' "$starts" ||
+    fail "the tool got the command line $(cat "$starts")"
+[ ! -e "$checks/shared tools/starts.txt" ] || fail "System Info also started the folder's MSINFO32.EXE"
+! "$xwindow" find Error! 0 >/dev/null 2>&1 || fail "System Info said it failed"
+"$xwindow" close "$main"
+wait_for_program_end
+
+say "passed in $(($(date +%s) - started)) s"

@@ -1,0 +1,209 @@
+// The Win32 launcher and System Info on Windows: the command line starts its
+// program exactly once, found as CreateProcess finds it, and System Info
+// starts the tool the machine's registry names. HKEY_LOCAL_MACHINE is moved
+// to a key of the test's own, so the machine's real entries are never seen
+// or changed.
+#include "about/sysinfo.h"
+#include "platform/filetest.h"
+#include "platform/win32launcher.h"
+#include "platform/win32registry.h"
+#include "tests/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr auto RecordDeadline = std::chrono::seconds(20);
+// How long nothing more may be recorded after the expected start.
+constexpr auto QuietPeriod = std::chrono::milliseconds(500);
+
+// The lines the recorder at folder wrote, one per start.
+std::vector<std::string> startsIn(const std::filesystem::path &folder)
+{
+    std::ifstream file(folder / "starts.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Waits for the first start, then for a second that must not come.
+std::vector<std::string> awaitStarts(const std::filesystem::path &folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + RecordDeadline;
+    while (startsIn(folder).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(QuietPeriod);
+    return startsIn(folder);
+}
+
+// text in double quotes, as a command line quotes a path with spaces.
+std::string quoted(const std::string &text)
+{
+    std::string result(1, '"');
+    result += text;
+    result += '"';
+    return result;
+}
+
+// A copy of the recorder at folder/name.
+std::filesystem::path placeRecorder(const std::filesystem::path &folder, const std::string &name)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / name;
+    std::filesystem::copy_file(VRILLANE_RECORDER_BINARY, target, std::filesystem::copy_options::overwrite_existing);
+    return target;
+}
+
+struct LaunchRow
+{
+    const char *name;
+    const char *folder;  // inside the test's temporary folder
+    bool quoted;         // the program's path in quotes
+    const char *arguments;
+};
+
+class Win32LaunchLine : public testing::TestWithParam<LaunchRow>
+{
+protected:
+    TempFolder temp;
+};
+
+// The program starts once and gets the whole line, arguments included.
+TEST_P(Win32LaunchLine, startsTheProgramOnceWithTheWholeLine)
+{
+    const LaunchRow &row = GetParam();
+    const std::filesystem::path folder = temp.inside(row.folder);
+    const std::string program = placeRecorder(folder, "tool.exe").string();
+    std::string line = row.quoted ? quoted(program) : program;
+    if (*row.arguments)
+        line += std::string(" ") + row.arguments;
+    Win32Launcher launcher;
+    ASSERT_TRUE(launcher.start(line, Launcher::ShowNormal));
+    EXPECT_EQ(awaitStarts(folder), std::vector<std::string> { line });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Lines, Win32LaunchLine,
+        testing::Values(LaunchRow { "plainPath", "tools", false, "" },
+                        LaunchRow { "quotedPathWithSpaces", "Program Files\\Tools", true, "" },
+                        LaunchRow { "quotedPathAndArguments", "Program Files\\Tools", true, "/report \"a b.txt\"" }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// Nothing to start gives false, and no process.
+TEST(Win32Launcher, refusesAMissingProgramAndAnEmptyOrCutLine)
+{
+    TempFolder temp;
+    Win32Launcher launcher;
+    EXPECT_FALSE(launcher.start((temp.path() / "missing.exe").string(), Launcher::ShowNormal));
+    EXPECT_FALSE(launcher.start("", Launcher::ShowNormal));
+    const std::string program = placeRecorder(temp.path(), "tool.exe").string();
+    EXPECT_FALSE(launcher.start(program + std::string(1, '\0') + " more", Launcher::ShowNormal));
+    std::this_thread::sleep_for(QuietPeriod);
+    EXPECT_TRUE(startsIn(temp.path()).empty());
+}
+
+// HKEY_LOCAL_MACHINE of this process, for one test, in a fresh key.
+class PrivateMachineKey
+{
+public:
+    PrivateMachineKey()
+    {
+        m_path = "Software\\Vrillane tests\\machine-" + std::to_string(GetCurrentProcessId());
+        RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                            nullptr)
+                    == ERROR_SUCCESS
+            && RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_key) != ERROR_SUCCESS) {
+            RegCloseKey(m_key);
+            m_key = nullptr;
+        }
+    }
+    ~PrivateMachineKey()
+    {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        if (m_key)
+            RegCloseKey(m_key);
+        RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, m_path.c_str());
+    }
+    PrivateMachineKey(const PrivateMachineKey &) = delete;
+    PrivateMachineKey &operator=(const PrivateMachineKey &) = delete;
+
+    bool isActive() const { return m_key != nullptr; }
+
+    void setText(const char *key, const char *name, const std::string &text) const
+    {
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, name, REG_SZ, text.c_str(), DWORD(text.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+
+private:
+    std::string m_path;
+    HKEY m_key = nullptr;
+};
+
+constexpr char CommandKey[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr char FolderKey[] = "SOFTWARE\\Microsoft\\Shared Tools Location";
+
+class SystemInfoOnWindows : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(machine.isActive()) << "HKEY_LOCAL_MACHINE could not be redirected"; }
+
+    bool startTool() const
+    {
+        Win32Registry registry;
+        Win32Launcher launcher;
+        FileTest files;
+        return startSystemInformation(registry, launcher, files);
+    }
+
+    TempFolder temp;
+    PrivateMachineKey machine;
+};
+
+// The registered command line wins over the tool folder, and starts once.
+TEST_F(SystemInfoOnWindows, startsTheRegisteredCommandLineOnce)
+{
+    const std::filesystem::path commandFolder = temp.inside("Command Tool");
+    const std::filesystem::path toolFolder = temp.inside("Shared Tools");
+    const std::string line = quoted(placeRecorder(commandFolder, "tool.exe").string());
+    placeRecorder(toolFolder, "MSINFO32.EXE");
+    machine.setText(CommandKey, "PATH", line);
+    machine.setText(FolderKey, "MSINFO", toolFolder.string());
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(awaitStarts(commandFolder), std::vector<std::string> { line });
+    EXPECT_TRUE(startsIn(toolFolder).empty());
+}
+
+// Without a command line, MSINFO32.EXE in the registered folder starts.
+TEST_F(SystemInfoOnWindows, startsTheToolInTheRegisteredFolderWithoutACommandLine)
+{
+    const std::filesystem::path toolFolder = temp.inside("Shared Tools");
+    placeRecorder(toolFolder, "MSINFO32.EXE");
+    machine.setText(FolderKey, "MSINFO", toolFolder.string());
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(awaitStarts(toolFolder).size(), 1u);
+}
+
+// Neither value: nothing starts and the caller shows its message.
+TEST_F(SystemInfoOnWindows, reportsFailureWhenNothingIsRegistered)
+{
+    EXPECT_FALSE(startTool());
+}
+
+} // namespace
