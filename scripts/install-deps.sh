@@ -7,11 +7,11 @@ set -eu
 # and watch the real window; locales gives the tests a decimal-comma
 # locale); the desktop files' validators and the Debian package; the
 # Windows cross build and Wine.
-packages="cmake make g++ pkg-config qt6-base-dev libgl-dev libx11-dev fonts-liberation
+packages="cmake make ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev fonts-liberation
 libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xserver-utils
 libxtst-dev libxdamage-dev locales
 desktop-file-utils appstream mandoc lintian dpkg-dev
-g++-mingw-w64-x86-64-posix wine wine64"
+g++-mingw-w64-x86-64-posix wine wine64 unzip"
 
 missing=""
 for package in $packages; do
