@@ -1,6 +1,7 @@
 #ifndef VRILLANE_TESTSUPPORT_H
 #define VRILLANE_TESTSUPPORT_H
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -18,6 +19,11 @@ std::function<std::chrono::steady_clock::time_point()> instantClock();
 
 // Polls condition until it holds or the deadline passes; true if it held.
 bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000);
+
+// The file's whole contents; empty when it can't be read.
+QByteArray fileBytes(const QString &path);
+// Makes bytes the file's whole contents; a test failure where it can't.
+void putFile(const QString &path, const QByteArray &bytes);
 
 // A settings store of the tests' own, in a temporary folder.
 namespace TestStore {

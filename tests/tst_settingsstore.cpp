@@ -35,19 +35,6 @@ namespace {
 using Texts = std::vector<std::pair<SettingKeys::Id, std::string>>;
 using KeyTexts = std::map<QString, std::optional<QString>>;
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 std::string show(const QByteArray &bytes)
 {
     return bytes.toPercentEncoding(" []=;\"\\,@/").toStdString();
