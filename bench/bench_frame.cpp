@@ -1,6 +1,7 @@
 // Frame time of the helix against a floor measured in the same run: filling
-// a buffer of the back buffer's size and copying it once, the least any
-// frame must do. Every iteration of a case times one floor and then one
+// a buffer of the back buffer's size and copying it once, the least that
+// drawing and showing a whole new frame can cost. A frame is what the
+// window does: render, and copy to the window the part that changed. Every iteration of a case times one floor and then one
 // frame, each on its own with a steady clock, so both see the same load.
 // Each case prints its ratio, the median frame time over the median floor
 // time of all its samples; the last two lines are "ratio defaults: X" and
@@ -9,6 +10,9 @@
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
 #include "settings/storedsettings.h"
+
+#include <QImage>
+#include <QRect>
 
 #include <benchmark/benchmark.h>
 
@@ -84,8 +88,8 @@ private:
     std::vector<std::uint32_t> m_window;
 };
 
-// One frame as the window shows it today: render, then copy the whole
-// buffer to the window.
+// One frame as the window shows it: render, then copy what changed (the
+// rectangle renderFrame returns) to the window, as the window's paint does.
 class Frame
 {
 public:
@@ -101,16 +105,31 @@ public:
 
     void run()
     {
-        FrameRenderer::renderFrame(m_model, m_buffer, CenterX);
-        std::memcpy(m_window.data(), m_buffer.image().constBits(), BufferBytes);
+        const QRect changed = FrameRenderer::renderFrame(m_model, m_buffer, CenterX);
+        const QImage &image = m_buffer.image();
+        const std::size_t rowBytes = std::size_t(changed.width()) * 4;
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            const std::uint32_t *from = reinterpret_cast<const std::uint32_t *>(image.constScanLine(y)) + changed.left();
+            std::memcpy(m_window.data() + std::size_t(y) * Width + std::size_t(changed.left()), from, rowBytes);
+        }
+        m_changedPixels += std::uint64_t(changed.width()) * std::uint64_t(changed.height());
+        ++m_frames;
         benchmark::DoNotOptimize(m_window.data());
         benchmark::ClobberMemory();
+    }
+
+    // The share of the buffer a frame copies, on average.
+    double changedShare() const
+    {
+        return m_frames ? double(m_changedPixels) / double(m_frames) / (double(Width) * Height) : 0;
     }
 
 private:
     HelixModel m_model;
     Surface m_buffer;
     std::vector<std::uint32_t> m_window;
+    std::uint64_t m_changedPixels = 0;
+    std::uint64_t m_frames = 0;
 };
 
 void runCase(benchmark::State &state, const std::string &name, const HelixOptions &options)
@@ -133,6 +152,7 @@ void runCase(benchmark::State &state, const std::string &name, const HelixOption
     state.counters["floor_us"] = median(floorTimes) * 1e6;
     state.counters["frame_us"] = median(frameTimes) * 1e6;
     state.counters["ratio"] = median(frameTimes) / median(floorTimes);
+    state.counters["copied_share"] = frame.changedShare();
     kept.floor.insert(kept.floor.end(), floorTimes.begin(), floorTimes.end());
     kept.frame.insert(kept.frame.end(), frameTimes.begin(), frameTimes.end());
 }
@@ -164,8 +184,9 @@ std::string heaviestName(int tilt)
 
 void registerCase(const std::string &name, const HelixOptions &options)
 {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, options](benchmark::State &state) { runCase(state, name, options); })
+    benchmark::RegisterBenchmark(name.c_str(), [name, options](benchmark::State &state) {
+        runCase(state, name, options);
+    })
             ->Iterations(Iterations)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -41,19 +43,78 @@ inline std::int16_t add16(std::int32_t a, std::int32_t b)
     return addInt16(a, b);
 }
 
-void place(const HelixModel &model, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color,
-           Rung &rung)
+// RoundToInt16 and RoundToInt32 with their common case inline: adding and
+// taking away 1.5 x 2^52 rounds as nearbyint does, in the same rounding
+// mode, for any value well inside the type; the rest, NaN included, goes to
+// the real thing for its result or its error.
+constexpr double RoundingShift = 6755399441055744.0;
+
+inline std::int32_t round32(double value)
+{
+    if (value > -2147483000.0 && value < 2147483000.0)
+        return std::int32_t((value + RoundingShift) - RoundingShift);
+    return RoundToInt32(value);
+}
+
+inline std::int16_t round16(double value)
+{
+    if (value > -32000.0 && value < 32000.0)
+        return std::int16_t((value + RoundingShift) - RoundingShift);
+    return RoundToInt16(value);
+}
+
+// The model's offset tables as one frame reads them: each entry asked of the
+// model once, the first time it is needed, so an index outside them fails
+// just where it did.
+class Offsets
+{
+public:
+    explicit Offsets(const HelixModel &model)
+        : m_model(model)
+    {
+        m_known.fill(false);
+    }
+
+    void at(int index, std::int16_t *x, std::int16_t *y)
+    {
+        if (index < 0 || index >= HelixModel::TableSize) {
+            *x = m_model.XOffset(index);
+            *y = m_model.YOffset(index);
+            return;
+        }
+        const std::size_t i = std::size_t(index);
+        if (!m_known[i]) {
+            m_x[i] = m_model.XOffset(index);
+            m_y[i] = m_model.YOffset(index);
+            m_known[i] = true;
+        }
+        *x = m_x[i];
+        *y = m_y[i];
+    }
+
+private:
+    const HelixModel &m_model;
+    std::array<bool, HelixModel::TableSize> m_known;
+    std::array<std::int16_t, HelixModel::TableSize> m_x;
+    std::array<std::int16_t, HelixModel::TableSize> m_y;
+};
+
+void place(Offsets &offsets, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color, Rung &rung)
 {
     rung.color = color;
     rung.placed = Rung::Nothing;
-    const std::int32_t p = RoundToInt32(degrees);
-    std::int16_t o = RoundToInt16(degrees + 180);
+    const std::int32_t p = round32(degrees);
+    std::int16_t o = round16(degrees + 180);
     if (o > 360)
         o = add16(o, -360);
-    rung.ax = add16(model.XOffset(p), centerX);
-    rung.ay = add16(model.YOffset(p), y);
-    rung.bx = add16(model.XOffset(o), centerX);
-    rung.by = add16(model.YOffset(o), y);
+    std::int16_t x = 0;
+    std::int16_t dy = 0;
+    offsets.at(p, &x, &dy);
+    rung.ax = add16(x, centerX);
+    rung.ay = add16(dy, y);
+    offsets.at(o, &x, &dy);
+    rung.bx = add16(x, centerX);
+    rung.by = add16(dy, y);
     // The atoms' one-pixel strokes end one pixel down and right.
     add16(rung.ax, 1);
     add16(rung.ay, 1);
@@ -64,21 +125,86 @@ void place(const HelixModel &model, std::int16_t centerX, double degrees, std::i
 }
 
 // Atom A first, so B lies on top where they overlap; the rung line last.
-void paint(const HelixModel &model, Surface &buffer, const Rung &rung, Step from)
+void paint(const HelixModel &model, std::vector<Surface::Segment> &out, const Rung &rung, Step from)
 {
     const int atom = model.Atom();
     if (from <= StepAtomA && rung.placed >= Rung::AtomA)
-        buffer.segment(rung.ax, rung.ay, rung.ax + 1, rung.ay + 1, atom, model.ColorA());
+        out.push_back({ rung.ax, rung.ay, rung.ax + 1, rung.ay + 1, atom, model.ColorA() });
     if (rung.placed < Rung::Everything)
         return;
     if (from <= StepAtomB)
-        buffer.segment(rung.bx, rung.by, rung.bx + 1, rung.by + 1, atom, model.ColorB());
-    buffer.segment(rung.bx, rung.by, rung.ax, rung.ay, 1, rung.color);
+        out.push_back({ rung.bx, rung.by, rung.bx + 1, rung.by + 1, atom, model.ColorB() });
+    out.push_back({ rung.bx, rung.by, rung.ax, rung.ay, 1, rung.color });
+}
+
+// The places of the rungs after the one being looked at, as a set of their
+// four coordinates: open addressing, emptied by a new generation rather
+// than by clearing.
+class PlaceSet
+{
+public:
+    void reset(std::size_t count)
+    {
+        std::size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        if (m_keys.size() != size) {
+            m_keys.assign(size, 0);
+            m_generations.assign(size, 0);
+            m_generation = 0;
+        }
+        if (++m_generation == 0) {
+            std::fill(m_generations.begin(), m_generations.end(), 0);
+            m_generation = 1;
+        }
+        m_mask = size - 1;
+        m_shift = 64 - std::countr_zero(size);
+    }
+
+    // Adds the place; false when it was there already.
+    bool insert(const Rung &rung)
+    {
+        const std::uint64_t key = std::uint64_t(std::uint16_t(rung.ax)) | std::uint64_t(std::uint16_t(rung.ay)) << 16
+                | std::uint64_t(std::uint16_t(rung.bx)) << 32 | std::uint64_t(std::uint16_t(rung.by)) << 48;
+        // Fibonacci hashing: the top bits of the product.
+        std::size_t i = std::size_t((key * 0x9e3779b97f4a7c15u) >> m_shift);
+        for (; m_generations[i] == m_generation; i = (i + 1) & m_mask) {
+            if (m_keys[i] == key)
+                return false;
+        }
+        m_generations[i] = m_generation;
+        m_keys[i] = key;
+        return true;
+    }
+
+private:
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint32_t> m_generations;
+    std::uint32_t m_generation = 0;
+    std::size_t m_mask = 0;
+    int m_shift = 64;
+};
+
+// Scratch space kept from frame to frame.
+struct Scratch
+{
+    std::vector<Rung> rungs;
+    std::vector<Surface::Segment> segments;
+    std::vector<bool> repainted;
+    PlaceSet later;
+};
+
+Scratch &scratch()
+{
+    thread_local Scratch kept;
+    return kept;
 }
 
 // The frame's rungs, in order, on a buffer black but for previous. An atom
 // that covers the whole buffer paints over everything before it, so the
-// frame starts at the last such atom, on an uncleared buffer.
+// frame starts at the last such atom, on an uncleared buffer. A rung placed
+// exactly where a later one is paints only pixels that the later one paints
+// over again, so it is left out: at steep tilts most rungs repeat.
 void paintFrame(const HelixModel &model, Surface &buffer, const std::vector<Rung> &rungs, const QRect &previous)
 {
     std::size_t start = 0;
@@ -98,10 +224,24 @@ void paintFrame(const HelixModel &model, Surface &buffer, const std::vector<Rung
             start = i - 1;
         }
     }
+    Scratch &kept = scratch();
+    std::vector<bool> &repainted = kept.repainted;
+    repainted.assign(rungs.size(), false);
+    kept.later.reset(rungs.size() - start);
+    for (std::size_t i = rungs.size(); i > start; --i) {
+        const Rung &r = rungs[i - 1];
+        if (r.placed == Rung::Everything)
+            repainted[i - 1] = !kept.later.insert(r);
+    }
+    std::vector<Surface::Segment> &segments = kept.segments;
+    segments.clear();
+    for (std::size_t i = start; i < rungs.size(); ++i) {
+        if (!repainted[i])
+            paint(model, segments, rungs[i], i == start ? step : StepAtomA);
+    }
     if (!covered)
         buffer.fillBlack(previous);
-    for (std::size_t i = start; i < rungs.size(); ++i)
-        paint(model, buffer, rungs[i], i == start ? step : StepAtomA);
+    buffer.segments(segments.data(), segments.size());
 }
 
 } // namespace
@@ -113,8 +253,9 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
     const int n = model.linesUpperBound();
     const double lineSpace = model.LineSpace();
     const double fart = model.Fart();
-    std::vector<Rung> rungs;
-    rungs.reserve(std::size_t(std::max(n + 1, 0)));
+    std::vector<Rung> &rungs = scratch().rungs;
+    rungs.clear();
+    Offsets offsets(model);
     try {
         const std::int16_t half = RoundToInt16(HelixModel::halfStack(n, lineSpace));
         const double s = std::sin(HelixModel::Degree(model.Tilt()));
@@ -123,9 +264,9 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
             line.Phase += fart;
             if (line.Phase >= 360)
                 line.Phase -= 360;
-            const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
+            const std::int16_t y = round16(HelixModel::rungRow(half, i, lineSpace, s));
             rungs.emplace_back();
-            place(model, centerX, line.Phase, y, line.Color, rungs.back());
+            place(offsets, centerX, line.Phase, y, line.Color, rungs.back());
         }
     } catch (...) {
         // The frame as far as it got.
@@ -140,13 +281,17 @@ void drawLine(const HelixModel &model, Surface &buffer, std::int16_t centerX, do
               ColorValue color)
 {
     Rung rung;
+    Offsets offsets(model);
+    std::vector<Surface::Segment> segments;
     try {
-        place(model, centerX, degrees, y, color, rung);
+        place(offsets, centerX, degrees, y, color, rung);
     } catch (...) {
-        paint(model, buffer, rung, StepAtomA);
+        paint(model, segments, rung, StepAtomA);
+        buffer.segments(segments.data(), segments.size());
         throw;
     }
-    paint(model, buffer, rung, StepAtomA);
+    paint(model, segments, rung, StepAtomA);
+    buffer.segments(segments.data(), segments.size());
 }
 
 } // namespace FrameRenderer

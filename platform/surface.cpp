@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -46,6 +47,20 @@ inline void fillPixels(std::uint32_t *p, std::ptrdiff_t n, std::uint32_t value)
     }
     if (i < n)
         std::memcpy(p + n - 4, quad, sizeof quad);
+}
+
+// n pixels from p on for a long run: the C library's wide-character fill
+// is the same fill of 32-bit words where wchar_t is one, and uses the widest
+// stores the processor has.
+inline void fillRun(std::uint32_t *p, std::ptrdiff_t n, std::uint32_t value)
+{
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        if (n >= 32) {
+            std::wmemset(reinterpret_cast<wchar_t *>(p), wchar_t(value), std::size_t(n));
+            return;
+        }
+    }
+    fillPixels(p, n, value);
 }
 
 // Division rounding down and up, for b > 0.
@@ -174,17 +189,50 @@ inline void drawDiagonal(std::uint32_t *p, std::int64_t count, std::ptrdiff_t st
 }
 
 // count pixels from p on, each along from the last and across as well
-// where the fraction carries: Bresenham's steps in fixed point, everything
-// in registers and no test but the count.
-inline void drawStepped(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, std::ptrdiff_t across,
-                        std::uint32_t fraction, std::uint32_t step, std::uint32_t value)
+// where the fraction carries: Bresenham's steps in fixed point. The carries
+// so far are the high half of a 64-bit sum, so a pixel's place is a shift
+// and an add, with no branch for the carries to make unpredictable and no
+// chain from one pixel to the next but the sums. Steps across to lower
+// addresses count down from 2^32 - 1 - fraction, whose high half rounded
+// down is minus the carries. Across is one pixel, or one scanline, whose
+// multiples rows holds, indexed from minus to plus the surface's height.
+template<bool UnitAcross>
+inline void drawSteppedAs(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, const std::ptrdiff_t *rows,
+                          std::int64_t sum, std::int64_t step, std::uint32_t value)
 {
-    for (; count > 0; --count) {
-        *p = value;
-        const std::uint32_t sum = fraction + step;
-        p += along + (sum < fraction ? across : 0);
-        fraction = sum;
+    const auto at = [rows](std::int64_t s) {
+        const std::ptrdiff_t carries = std::ptrdiff_t(s >> 32);
+        return UnitAcross ? carries : rows[carries];
+    };
+    const std::ptrdiff_t along2 = 2 * along;
+    const std::ptrdiff_t along3 = 3 * along;
+    const std::int64_t step2 = 2 * step;
+    const std::int64_t step3 = 3 * step;
+    for (; count >= 4; count -= 4) {
+        p[at(sum)] = value;
+        p[along + at(sum + step)] = value;
+        p[along2 + at(sum + step2)] = value;
+        p[along3 + at(sum + step3)] = value;
+        p += 4 * along;
+        sum += 4 * step;
     }
+    for (; count > 0; --count) {
+        p[at(sum)] = value;
+        p += along;
+        sum += step;
+    }
+}
+
+inline void drawStepped(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, std::ptrdiff_t across,
+                        const std::ptrdiff_t *rows, std::uint32_t fraction, std::uint32_t step, std::uint32_t value)
+{
+    const bool down = across < 0;
+    const std::int64_t sum = down ? (std::int64_t(1) << 32) - 1 - std::int64_t(fraction) : std::int64_t(fraction);
+    const std::int64_t signedStep = down ? -std::int64_t(step) : std::int64_t(step);
+    if (across == 1 || across == -1)
+        drawSteppedAs<true>(p, count, along, rows, sum, signedStep, value);
+    else
+        drawSteppedAs<false>(p, count, along, rows, sum, signedStep, value);
 }
 
 } // namespace
@@ -233,14 +281,6 @@ QRect Surface::drawnRect() const
     return QRect(QPoint(m_drawnLeft, m_drawnTop), QPoint(m_drawnRight, m_drawnBottom));
 }
 
-void Surface::markDrawn(int left, int top, int right, int bottom)
-{
-    m_drawnLeft = std::min(m_drawnLeft, left);
-    m_drawnTop = std::min(m_drawnTop, top);
-    m_drawnRight = std::max(m_drawnRight, right);
-    m_drawnBottom = std::max(m_drawnBottom, bottom);
-}
-
 // Columns left..right of rows top..bottom, all inside the surface.
 void Surface::fillRows(int left, int top, int right, int bottom, std::uint32_t value)
 {
@@ -248,11 +288,11 @@ void Surface::fillRows(int left, int top, int right, int bottom, std::uint32_t v
     m_pixelsWritten += std::uint64_t(count) * std::uint64_t(bottom - top + 1);
     if (count == m_stride) {
         // Whole scanlines lie end to end.
-        fillPixels(scanLine(top), std::ptrdiff_t(count) * (bottom - top + 1), value);
+        fillRun(scanLine(top), std::ptrdiff_t(count) * (bottom - top + 1), value);
         return;
     }
     for (int y = top; y <= bottom; ++y)
-        fillPixels(scanLine(y) + left, count, value);
+        fillRun(scanLine(y) + left, count, value);
 }
 
 void Surface::fillBlack()
@@ -309,11 +349,31 @@ ColorValue Surface::pixel(int x, int y) const
 
 void Surface::segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color)
 {
-    if (!m_bits || beyondReach(x0) || beyondReach(y0) || beyondReach(x1) || beyondReach(y1)
-        || beyondReach(penWidth))
+    if (!m_bits)
         return;
     own();
-    const std::uint32_t value = colorToPixel(color);
+    draw(Segment { x0, y0, x1, y1, penWidth, color });
+}
+
+void Surface::segments(const Segment *first, std::size_t count)
+{
+    if (!m_bits)
+        return;
+    own();
+    for (const Segment *s = first; s != first + count; ++s)
+        draw(*s);
+}
+
+void Surface::draw(const Segment &s)
+{
+    const int x0 = s.x0;
+    const int y0 = s.y0;
+    const int x1 = s.x1;
+    const int y1 = s.y1;
+    const int penWidth = s.penWidth;
+    if (beyondReach(x0) || beyondReach(y0) || beyondReach(x1) || beyondReach(y1) || beyondReach(penWidth))
+        return;
+    const std::uint32_t value = colorToPixel(s.color);
     if (penWidth <= 1) {
         thinSegment(x0, y0, x1, y1, value);
         return;
@@ -398,10 +458,12 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     }
     if (first > last)
         return;
-    // The first and last pixel visited.
+    // The first and last pixel visited. A line wholly inside starts at
+    // m = 0, and m(major - 1) = minor + floor((major - 2 minor) / (2 major)).
     const std::int64_t start = 2 * minor * first + major;
-    const std::int64_t mFirst = floorDiv(start, 2 * major);
-    const std::int64_t mLast = floorDiv(2 * minor * last + major, 2 * major);
+    const std::int64_t mFirst = inside ? 0 : floorDiv(start, 2 * major);
+    const std::int64_t mLast = inside ? minor - (2 * minor > major ? 1 : 0)
+                                      : floorDiv(2 * minor * last + major, 2 * major);
     const std::int64_t xSteps = xMajor ? first : mFirst;
     const std::int64_t ySteps = xMajor ? mFirst : first;
     const int x = int(x0 + sx * xSteps);
@@ -429,8 +491,16 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
         // between a value and the next whole number.
         const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
         const std::uint64_t r = std::uint64_t(start - mFirst * span);
-        const std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
-        drawStepped(bits + at, count, along, across, fraction, std::uint32_t(rate), value);
+        // Wholly inside, r = major: one half.
+        const std::uint32_t fraction = inside ? std::uint32_t(1) << 31
+                                              : std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
+        if (m_rowOffsets.size() != std::size_t(2 * h + 1) || m_rowOffsetsStride != m_stride) {
+            m_rowOffsets.resize(std::size_t(2 * h + 1));
+            for (int i = -h; i <= h; ++i)
+                m_rowOffsets[std::size_t(i + h)] = std::ptrdiff_t(i) * m_stride;
+            m_rowOffsetsStride = m_stride;
+        }
+        drawStepped(bits + at, count, along, across, m_rowOffsets.data() + h, fraction, std::uint32_t(rate), value);
     } else {
         // Too long for the fixed point: the loop's own error term, which
         // is dx (1 + y steps) - |dy| (1 + x steps) at pixel first.

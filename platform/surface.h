@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -49,6 +50,19 @@ public:
     void segment(int x0, int y0, int x1, int y1, int penWidth, ColorValue color);
     // Whether that segment would paint every pixel of the surface.
     bool covers(int x0, int y0, int x1, int y1, int penWidth) const;
+    // A segment as segment() takes it.
+    struct Segment
+    {
+        int x0;
+        int y0;
+        int x1;
+        int y1;
+        int penWidth;
+        ColorValue color;
+    };
+    // The segments in turn, the pixels those of segment() for each: one
+    // check of the image for the lot.
+    void segments(const Segment *first, std::size_t count);
     void setPixel(int x, int y, ColorValue color);
     // Text with a transparent background, (x, y) the top left of its cell.
     void drawText(int x, int y, const QString &text, const QFont &font, ColorValue color);
@@ -106,7 +120,14 @@ private:
     static constexpr std::size_t NoStamp = ~std::size_t(0);
 
     void own();
-    void markDrawn(int left, int top, int right, int bottom);
+    void draw(const Segment &segment);
+    void markDrawn(int left, int top, int right, int bottom)
+    {
+        m_drawnLeft = std::min(m_drawnLeft, left);
+        m_drawnTop = std::min(m_drawnTop, top);
+        m_drawnRight = std::max(m_drawnRight, right);
+        m_drawnBottom = std::max(m_drawnBottom, bottom);
+    }
     void fillRows(int left, int top, int right, int bottom, std::uint32_t value);
     void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value);
     void wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uint32_t value);
@@ -129,6 +150,10 @@ private:
     int m_drawnRight = std::numeric_limits<int>::min();
     int m_drawnBottom = std::numeric_limits<int>::min();
     std::uint64_t m_pixelsWritten = 0;
+    // i x stride at i + height, for i from -height to height: the steps of
+    // a line across scanlines, looked up rather than multiplied.
+    std::vector<std::ptrdiff_t> m_rowOffsets;
+    int m_rowOffsetsStride = 0;
     // The shapes of wide segments no taller than the surface, made once per
     // shape; the last one used is looked up first.
     std::vector<Stamp> m_stamps;

@@ -240,6 +240,35 @@ INSTANTIATE_TEST_SUITE_P(
                           LineCase { "tooLongAndSteep", 17, -40000000, 23, 40000000 }),
         [](const auto &info) { return std::string(info.param.name); });
 
+// A batch of segments draws what they draw one by one, in turn: lines of
+// every slope and direction, inside and clipped, over and under dots.
+TEST(SurfaceBatch, segmentsDrawWhatEachSegmentDrawsInTurn)
+{
+    std::vector<Surface::Segment> batch;
+    unsigned seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(range));
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int x0 = next(140) - 20;
+        const int y0 = next(120) - 20;
+        const bool dot = i % 3 == 0;
+        const int x1 = dot ? x0 + 1 : next(140) - 20;
+        const int y1 = dot ? y0 + 1 : next(120) - 20;
+        batch.push_back({ x0, y0, x1, y1, dot ? 2 + next(12) : 1, makeColorValue(next(256), next(256), i % 256) });
+    }
+    Surface one;
+    Surface all;
+    one.create(97, 80);
+    all.create(97, 80);
+    for (const Surface::Segment &s : batch)
+        one.segment(s.x0, s.y0, s.x1, s.y1, s.penWidth, s.color);
+    all.segments(batch.data(), batch.size());
+    EXPECT_EQ(one.image(), all.image());
+    EXPECT_EQ(one.drawnRect(), all.drawnRect());
+}
+
 // However wide the pen or long the line, one shape writes no more pixels
 // than the surface has, and its cached shape no more rows.
 TEST(SurfaceWork, everyShapeIsBoundedByTheSurface)
