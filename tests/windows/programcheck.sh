@@ -188,14 +188,15 @@ about=$("$xwindow" find About... 30000) || fail "the About button opened no Abou
 "$xwindow" key "$about" Alt_L+s
 starts="$checks/sysinfo tool/starts.txt"
 wait_for 30 test -s "$starts" || fail "System Info started nothing"
-# A second start, or the folder's tool, would show within this.
-sleep 1
+! "$xwindow" find Error! 0 >/dev/null 2>&1 || fail "System Info said it failed"
+"$xwindow" close "$main"
+wait_for_program_end
+# Once every process of the prefix has ended, a second start of the tool,
+# or a start of the folder's tool, has left its line too.
+wineserver -w
 [ "$(wc -l <"$starts")" -eq 1 ] || fail "System Info started the tool $(wc -l <"$starts") times"
 grep -qF '"C:\checks\sysinfo tool\recorder.exe" /vrillane' "$starts" ||
     fail "the tool got the command line $(cat "$starts")"
 [ ! -e "$checks/shared tools/starts.txt" ] || fail "System Info also started the folder's MSINFO32.EXE"
-! "$xwindow" find Error! 0 >/dev/null 2>&1 || fail "System Info said it failed"
-"$xwindow" close "$main"
-wait_for_program_end
 
 say "passed in $(($(date +%s) - started)) s"
