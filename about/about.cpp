@@ -46,10 +46,10 @@ void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPo
 
 QFont creditFont(Credits::Font kind)
 {
-    const Credits::FontSize spec = Credits::fontSize(kind);
+    const Credits::FontSize size = Credits::fontSize(kind);
     QFont font(QString::fromLatin1(Credits::FontFace));
-    font.setPixelSize(spec.height);
-    font.setWeight(QFont::Weight(spec.weight));
+    font.setPixelSize(size.height);
+    font.setWeight(QFont::Weight(size.weight));
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
