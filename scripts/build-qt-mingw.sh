@@ -2,7 +2,8 @@
 # Builds Qt for 64-bit Windows (mingw-w64) from Debian's own qt6-base source
 # package, the same version as the host Qt, whose moc, rcc and uic it uses.
 # The installed result is cached outside the clone, so only the first run on
-# a machine pays for the build (about 100 CPU-minutes).
+# a machine pays for the build (about 35 CPU-minutes here: 17 minutes on
+# 2 cores, under 5 on 15).
 #
 # Usage: scripts/build-qt-mingw.sh [cache root]
 #   (default cache root: ${XDG_CACHE_HOME:-$HOME/.cache}/vrillane)
