@@ -4,6 +4,7 @@
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "platform/surface.h"
+#include "tests/plaindrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -279,43 +280,21 @@ private:
     {
         const std::uint32_t value = colorToPixel(color);
         if (penWidth <= 1) {
-            // Bresenham's line without its last point.
-            const int dx = std::abs(x1 - x0);
-            const int dy = -std::abs(y1 - y0);
-            const int sx = x0 < x1 ? 1 : -1;
-            const int sy = y0 < y1 ? 1 : -1;
-            int error = dx + dy;
-            for (int x = x0, y = y0; x != x1 || y != y1;) {
-                plot(x, y, value);
-                const int e2 = 2 * error;
-                if (e2 >= dy) {
-                    error += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    error += dx;
-                    y += sy;
-                }
-            }
+            Plain::line(x0, y0, x1, y1, [&](std::int64_t x, std::int64_t y) { plot(int(x), int(y), value); });
             return;
         }
         // Every pixel whose centre lies within half the pen's width of the
         // segment; only those inside the buffer are tried.
         const int dx = x1 - x0;
         const int dy = y1 - y0;
-        const double radius = penWidth / 2.0;
-        const int reach = int(std::ceil(radius));
-        const double length2 = double(dx) * dx + double(dy) * dy;
+        const int reach = int(std::ceil(penWidth / 2.0));
         const int top = std::max(std::min(0, dy) - reach, -y0);
         const int bottom = std::min(std::max(0, dy) + reach, m_height - 1 - y0);
         const int left = std::max(std::min(0, dx) - reach, -x0);
         const int right = std::min(std::max(0, dx) + reach, m_width - 1 - x0);
         for (int py = top; py <= bottom; ++py) {
             for (int px = left; px <= right; ++px) {
-                const double t = std::clamp((double(px) * dx + double(py) * dy) / length2, 0.0, 1.0);
-                const double ex = px - t * dx;
-                const double ey = py - t * dy;
-                if (ex * ex + ey * ey <= radius * radius)
+                if (Plain::inPen(px, py, dx, dy, penWidth))
                     plot(x0 + px, y0 + py, value);
             }
         }

@@ -1,4 +1,5 @@
 #include "platform/surface.h"
+#include "tests/plaindrawing.h"
 
 #include <QFont>
 #include <QString>
@@ -125,48 +126,17 @@ TEST_F(SurfaceTest, textKeepsTheBackgroundAroundTheGlyphs)
     EXPECT_TRUE(drawn);
 }
 
-// The plain definitions the fast drawing must match, pixel for pixel.
-namespace Plain {
-
-// Whether the centre of (px, py) lies within half the pen's width of the
-// segment from (0, 0) to (dx, dy).
-bool inPen(std::int64_t px, std::int64_t py, int dx, int dy, int penWidth)
-{
-    const double length2 = double(dx) * dx + double(dy) * dy;
-    const double t = length2 > 0 ? std::clamp((double(px) * dx + double(py) * dy) / length2, 0.0, 1.0) : 0.0;
-    const double ex = double(px) - t * dx;
-    const double ey = double(py) - t * dy;
-    const double radius = penWidth / 2.0;
-    return ex * ex + ey * ey <= radius * radius;
-}
-
 // Bresenham's line from (x0, y0), its last point left out, as a mask of the
 // width x height pixels it visits.
-std::vector<bool> line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int width, int height)
+std::vector<bool> lineMask(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int width, int height)
 {
     std::vector<bool> lit(std::size_t(width) * height);
-    const std::int64_t dx = std::abs(x1 - x0);
-    const std::int64_t dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
-    std::int64_t error = dx + dy;
-    for (std::int64_t x = x0, y = y0; x != x1 || y != y1;) {
+    Plain::line(x0, y0, x1, y1, [&](std::int64_t x, std::int64_t y) {
         if (x >= 0 && y >= 0 && x < width && y < height)
             lit[std::size_t(y * width + x)] = true;
-        const std::int64_t e2 = 2 * error;
-        if (e2 >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
+    });
     return lit;
 }
-
-} // namespace Plain
 
 // Round dots of every width up to beyond the surface's size, inside, across
 // each edge and corner and off it: exactly the pixels the pen reaches.
@@ -219,7 +189,7 @@ TEST_P(SurfaceLine, visitsBresenhamsPixels)
     Surface surface;
     surface.create(40, 30);
     surface.segment(int(c.x0), int(c.y0), int(c.x1), int(c.y1), 1, White);
-    const std::vector<bool> lit = Plain::line(c.x0, c.y0, c.x1, c.y1, 40, 30);
+    const std::vector<bool> lit = lineMask(c.x0, c.y0, c.x1, c.y1, 40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(surface.pixel(x, y) == White, bool(lit[std::size_t(y * 40 + x)])) << x << "," << y;
