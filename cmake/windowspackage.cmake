@@ -11,7 +11,12 @@ install(FILES
     $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
     DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
-install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# The native style: "windowsvista" up to Qt 6.6, "modernwindows" from 6.7.
+foreach(style QWindowsVistaStylePlugin QModernWindowsStylePlugin)
+    if(TARGET Qt6::${style})
+        install(FILES $<TARGET_FILE:Qt6::${style}> DESTINATION styles)
+    endif()
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
 
 if(MINGW)
