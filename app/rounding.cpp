@@ -21,23 +21,27 @@ Int roundTo(double value)
 
 } // namespace
 
-std::int16_t RoundToInt16(double value)
+namespace Rounding {
+
+std::int16_t roundToInt16Checked(double value)
 {
     return roundTo<std::int16_t>(value);
 }
 
-std::int32_t RoundToInt32(double value)
+std::int32_t roundToInt32Checked(double value)
 {
     return roundTo<std::int32_t>(value);
 }
 
-std::int16_t addInt16(std::int32_t a, std::int32_t b)
+std::int16_t addInt16Checked(std::int32_t a, std::int32_t b)
 {
     const std::int32_t sum = a + b;
     if (sum < std::numeric_limits<std::int16_t>::min() || sum > std::numeric_limits<std::int16_t>::max())
         throw RuntimeError(RuntimeError::Overflow);
     return std::int16_t(sum);
 }
+
+} // namespace Rounding
 
 void checkIndex(std::int64_t index, std::int64_t lower, std::int64_t upper)
 {

@@ -33,36 +33,6 @@ struct Rung
 // Drawing order within a rung.
 enum Step { StepAtomA, StepAtomB, StepLine };
 
-// addInt16 with its common case inline: a sum that fits needs no call, and
-// one that does not goes to addInt16 for its error.
-inline std::int16_t add16(std::int32_t a, std::int32_t b)
-{
-    const std::int32_t sum = a + b;
-    if (sum >= INT16_MIN && sum <= INT16_MAX)
-        return std::int16_t(sum);
-    return addInt16(a, b);
-}
-
-// RoundToInt16 and RoundToInt32 with their common case inline: adding and
-// taking away 1.5 x 2^52 rounds as nearbyint does, in the same rounding
-// mode, for any value well inside the type; the rest, NaN included, goes to
-// the real thing for its result or its error.
-constexpr double RoundingShift = 6755399441055744.0;
-
-inline std::int32_t round32(double value)
-{
-    if (value > -2147483000.0 && value < 2147483000.0)
-        return std::int32_t((value + RoundingShift) - RoundingShift);
-    return RoundToInt32(value);
-}
-
-inline std::int16_t round16(double value)
-{
-    if (value > -32000.0 && value < 32000.0)
-        return std::int16_t((value + RoundingShift) - RoundingShift);
-    return RoundToInt16(value);
-}
-
 // The model's offset tables as one frame reads them: each entry asked of the
 // model once, the first time it is needed, so an index outside them fails
 // just where it did.
@@ -103,24 +73,24 @@ void place(Offsets &offsets, std::int16_t centerX, double degrees, std::int16_t 
 {
     rung.color = color;
     rung.placed = Rung::Nothing;
-    const std::int32_t p = round32(degrees);
-    std::int16_t o = round16(degrees + 180);
+    const std::int32_t p = RoundToInt32(degrees);
+    std::int16_t o = RoundToInt16(degrees + 180);
     if (o > 360)
-        o = add16(o, -360);
+        o = addInt16(o, -360);
     std::int16_t x = 0;
     std::int16_t dy = 0;
     offsets.at(p, &x, &dy);
-    rung.ax = add16(x, centerX);
-    rung.ay = add16(dy, y);
+    rung.ax = addInt16(x, centerX);
+    rung.ay = addInt16(dy, y);
     offsets.at(o, &x, &dy);
-    rung.bx = add16(x, centerX);
-    rung.by = add16(dy, y);
+    rung.bx = addInt16(x, centerX);
+    rung.by = addInt16(dy, y);
     // The atoms' one-pixel strokes end one pixel down and right.
-    add16(rung.ax, 1);
-    add16(rung.ay, 1);
+    addInt16(rung.ax, 1);
+    addInt16(rung.ay, 1);
     rung.placed = Rung::AtomA;
-    add16(rung.bx, 1);
-    add16(rung.by, 1);
+    addInt16(rung.bx, 1);
+    addInt16(rung.by, 1);
     rung.placed = Rung::Everything;
 }
 
@@ -264,7 +234,7 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
             line.Phase += fart;
             if (line.Phase >= 360)
                 line.Phase -= 360;
-            const std::int16_t y = round16(HelixModel::rungRow(half, i, lineSpace, s));
+            const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
             rungs.emplace_back();
             place(offsets, centerX, line.Phase, y, line.Color, rungs.back());
         }

@@ -64,6 +64,17 @@ std::optional<std::string> unescaped(const std::string &text)
     return text;
 }
 
+// A number value's decimal text; nothing when its size is not the type's.
+template<typename Number>
+std::optional<std::string> numberText(const std::vector<BYTE> &data)
+{
+    if (data.size() != sizeof(Number))
+        return std::nullopt;
+    Number number = 0;
+    std::memcpy(&number, data.data(), sizeof number);
+    return std::to_string(number);
+}
+
 // A value as the registry holds it, to put back.
 struct RawValue
 {
@@ -133,19 +144,9 @@ std::optional<std::string> RegistryStore::read(const std::string &section, const
         return unescaped(narrow(text));
     }
     case REG_DWORD:
-        if (data.size() == sizeof(std::int32_t)) {
-            std::int32_t number = 0;
-            std::memcpy(&number, data.data(), sizeof number);
-            return std::to_string(number);
-        }
-        return std::nullopt;
+        return numberText<std::int32_t>(data);
     case REG_QWORD:
-        if (data.size() == sizeof(std::int64_t)) {
-            std::int64_t number = 0;
-            std::memcpy(&number, data.data(), sizeof number);
-            return std::to_string(number);
-        }
-        return std::nullopt;
+        return numberText<std::int64_t>(data);
     default:
         return std::nullopt;
     }
