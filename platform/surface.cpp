@@ -360,8 +360,37 @@ void Surface::segments(const Segment *first, std::size_t count)
     if (!m_bits)
         return;
     own();
-    for (const Segment *s = first; s != first + count; ++s)
+    for (const Segment *s = first; s != first + count; ++s) {
+        // Most segments of a frame are atoms of one shape: the shape used
+        // last, wholly inside, is stamped here without the general path's
+        // checks.
+        if (m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && s->x1 - s->x0 == m_lastKey.dx
+            && s->y1 - s->y0 == m_lastKey.dy && !beyondReach(s->x0) && !beyondReach(s->y0)
+            && stampInside(m_stamps[m_lastStamp], s->x0, s->y0, colorToPixel(s->color)))
+            continue;
         draw(*s);
+    }
+}
+
+bool Surface::stampInside(const Stamp &shape, int x0, int y0, std::uint32_t value)
+{
+    if (shape.stride != m_stride)
+        return false;
+    const int firstRow = y0 + shape.firstRow;
+    const int lastRow = firstRow + int(shape.rows.size()) - 1;
+    if (firstRow < 0 || lastRow >= m_height || x0 + shape.left < 0 || x0 + shape.right >= m_width)
+        return false;
+    // Wholly inside: no clipping, and no lengths to test.
+    std::uint32_t *const origin = scanLine(y0) + x0;
+    const std::uint32_t quad[4] = { value, value, value, value };
+    for (const std::ptrdiff_t offset : shape.quads)
+        std::memcpy(origin + offset, quad, sizeof quad);
+    for (const std::ptrdiff_t offset : shape.singles)
+        origin[offset] = value;
+    m_pixelsWritten += shape.pixels;
+    if (shape.left <= shape.right)
+        markDrawn(x0 + shape.left, firstRow, x0 + shape.right, lastRow);
+    return true;
 }
 
 void Surface::draw(const Segment &s)
@@ -540,21 +569,9 @@ void Surface::wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uin
     };
 
     if (const Stamp *shape = stamp(dx, dy, penWidth)) {
-        const int firstRow = y0 + shape->firstRow;
-        const int lastRow = firstRow + int(shape->rows.size()) - 1;
-        if (firstRow >= 0 && lastRow < h && x0 + shape->left >= 0 && x0 + shape->right < w) {
-            // Wholly inside: no clipping, and no lengths to test.
-            std::uint32_t *const origin = scanLine(y0) + x0;
-            const std::uint32_t quad[4] = { value, value, value, value };
-            for (const std::ptrdiff_t offset : shape->quads)
-                std::memcpy(origin + offset, quad, sizeof quad);
-            for (const std::ptrdiff_t offset : shape->singles)
-                origin[offset] = value;
-            m_pixelsWritten += shape->pixels;
-            if (shape->left <= shape->right)
-                markDrawn(x0 + shape->left, firstRow, x0 + shape->right, lastRow);
+        if (stampInside(*shape, x0, y0, value))
             return;
-        }
+        const int firstRow = y0 + shape->firstRow;
         const int from = std::max(firstRow, 0);
         const int to = std::min(firstRow + int(shape->rows.size()) - 1, h - 1);
         for (int y = from; y <= to; ++y) {

@@ -135,6 +135,9 @@ private:
     // worked out row by row for the rows inside it instead.
     const Stamp *stamp(int dx, int dy, int penWidth);
     static Stamp makeStamp(int dx, int dy, int penWidth);
+    // The shape at (x0, y0) when it lies wholly inside; false, drawing
+    // nothing, when it does not.
+    bool stampInside(const Stamp &shape, int x0, int y0, std::uint32_t value);
     std::uint32_t *scanLine(int y) { return m_bits + std::ptrdiff_t(y) * m_stride; }
 
     QImage m_image;

@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         [](const auto &info) { return std::string(info.param.name); });
 
 // A batch of segments draws what they draw one by one, in turn: lines of
-// every slope and direction, inside and clipped, over and under dots.
+// every slope and direction, inside and clipped, over and under dots that
+// keep one pen for a while, as a frame's atoms do.
 TEST(SurfaceBatch, segmentsDrawWhatEachSegmentDrawsInTurn)
 {
     std::vector<Surface::Segment> batch;
@@ -220,13 +221,16 @@ TEST(SurfaceBatch, segmentsDrawWhatEachSegmentDrawsInTurn)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % unsigned(range));
     };
+    int dotPen = 2;
     for (int i = 0; i < 400; ++i) {
         const int x0 = next(140) - 20;
         const int y0 = next(120) - 20;
         const bool dot = i % 3 == 0;
         const int x1 = dot ? x0 + 1 : next(140) - 20;
         const int y1 = dot ? y0 + 1 : next(120) - 20;
-        batch.push_back({ x0, y0, x1, y1, dot ? 2 + next(12) : 1, makeColorValue(next(256), next(256), i % 256) });
+        if (i % 30 == 0)
+            dotPen = 2 + next(12);
+        batch.push_back({ x0, y0, x1, y1, dot ? dotPen : 1, makeColorValue(next(256), next(256), i % 256) });
     }
     Surface one;
     Surface all;
@@ -237,6 +241,25 @@ TEST(SurfaceBatch, segmentsDrawWhatEachSegmentDrawsInTurn)
     all.segments(batch.data(), batch.size());
     EXPECT_EQ(one.image(), all.image());
     EXPECT_EQ(one.drawnRect(), all.drawnRect());
+}
+
+// A surface made anew with longer or shorter scanlines draws a dot whose
+// shape it cached before as a fresh surface draws it.
+TEST(SurfaceBatch, shapeCachedForOtherScanlinesIsRemade)
+{
+    const Surface::Segment dot { 40, 40, 41, 41, 9, makeColorValue(255, 128, 0) };
+    Surface remade;
+    remade.create(97, 80);
+    remade.segments(&dot, 1);
+    Surface fresh;
+    for (const int width : { 61, 130 }) {
+        SCOPED_TRACE(width);
+        remade.create(width, 80);
+        remade.segments(&dot, 1);
+        fresh.create(width, 80);
+        fresh.segment(dot.x0, dot.y0, dot.x1, dot.y1, dot.penWidth, dot.color);
+        EXPECT_EQ(remade.image(), fresh.image());
+    }
 }
 
 // However wide the pen or long the line, one shape writes no more pixels
