@@ -35,13 +35,18 @@ void pumpEvents()
 
 void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock)
 {
-    pumpEvents();
-    // The timer only wakes the wait at the deadline; events that come
-    // sooner are handled as they come.
+    auto now = clock();
+    if (now >= deadline) {
+        pumpEvents();
+        return;
+    }
+    // Each wait handles what is already pending before it blocks. The timer
+    // only wakes the wait at the deadline; events that come sooner are
+    // handled as they come.
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    for (auto now = clock(); now < deadline; now = clock()) {
+    for (; now < deadline; now = clock()) {
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         wake.start(remaining);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
