@@ -177,8 +177,10 @@ void RUD::renderFrame()
     const QRect changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
     // One copy of the finished frame to the window, of only what can have
     // changed since the last: the rest on screen is that frame's already.
-    if (!changed.isEmpty())
-        repaint(changed.translated(m_offsetX, m_offsetY));
+    // Straight to the window where the display allows, else through Qt.
+    const QPoint offset(m_offsetX, m_offsetY);
+    if (!changed.isEmpty() && !m_presenter.present(this, m_backBuffer.image(), changed, offset))
+        repaint(changed.translated(offset));
 }
 
 void RUD::paintEvent(QPaintEvent *event)
@@ -253,6 +255,7 @@ void RUD::createBuffer()
 
 void RUD::releaseBuffer()
 {
+    m_presenter.release();
     m_backBuffer.release();
 }
 

@@ -4,6 +4,7 @@
 #include "helix/framepacer.h"
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
+#include "platform/windowpresenter.h"
 
 #include <QWidget>
 
@@ -98,6 +99,7 @@ private:
     FramePacer m_pacer;
     FramePacer::TimePoint m_nextFrameDue {};
     Surface m_backBuffer;
+    WindowPresenter m_presenter;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
     std::int16_t m_centerX = 0;

@@ -3,11 +3,12 @@
 # Ubuntu, skipping what is already there. Uses sudo when not run as root.
 set -eu
 
-# Build and run; tests and benchmarks (Xvfb, openbox and the X tools drive
-# and watch the real window; locales gives the tests a decimal-comma
-# locale); the desktop files' validators and the Debian package; the
-# Windows cross build and Wine.
-packages="cmake make ninja-build g++ pkg-config qt6-base-dev libgl-dev libx11-dev fonts-liberation
+# Build and run (with the X client library's shared-memory extension, which
+# puts frames straight into the window); tests and benchmarks (Xvfb, openbox
+# and the X tools drive and watch the real window; locales gives the tests a
+# decimal-comma locale); the desktop files' validators and the Debian
+# package; the Windows cross build and Wine.
+packages="cmake make ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libx11-dev fonts-liberation
 libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xserver-utils
 libxtst-dev libxdamage-dev locales
 desktop-file-utils appstream mandoc lintian dpkg-dev

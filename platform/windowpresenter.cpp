@@ -1,0 +1,317 @@
+#include "platform/windowpresenter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#ifdef VRILLANE_HAVE_XCB_SHM
+#include <QSysInfo>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+#ifdef VRILLANE_HAVE_XCB_SHM
+
+namespace {
+
+// Whether pixels of a Format_RGB32 image, as they lie in memory, are what
+// the window's visual takes: 32 bits a pixel, red, green and blue in the
+// low three bytes, in this machine's byte order.
+bool takesRgb32(xcb_connection_t *connection, std::uint8_t depth, xcb_visualid_t visual)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if (setup->image_byte_order != (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST))
+        return false;
+    bool fourBytes = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == depth)
+            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    }
+    if (!fourBytes)
+        return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == visual)
+                    return d.data->depth == depth && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                            && v.data->red_mask == 0xff0000u && v.data->green_mask == 0xff00u
+                            && v.data->blue_mask == 0xffu;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+struct WindowPresenter::Private
+{
+    // A shared segment, laid out as the image is, and its last upload.
+    struct Segment
+    {
+        xcb_shm_seg_t id = 0;
+        void *memory = nullptr;
+        std::size_t size = 0;
+        bool pending = false;
+        xcb_void_cookie_t upload {};
+        // The request after the upload whose answer tells that the server
+        // has read the segment; none sent yet while unfenced.
+        bool fenced = false;
+        unsigned int fence = 0;
+    };
+
+    // Set for good once the display turned out not to take these frames.
+    bool declined = false;
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t window = 0;
+    std::uint8_t depth = 0;
+    xcb_gcontext_t gc = 0;
+    // Frames take turns, so that one answer from the server covers two of
+    // them and the answer wanted is in long before it is needed.
+    Segment segments[2];
+    int next = 0;
+    bool fenceOutstanding = false;
+    xcb_get_input_focus_cookie_t fence {};
+
+    bool connect();
+    bool useWindow(xcb_window_t id);
+    bool reserve(Segment &segment, std::size_t bytes);
+    void sendFence();
+    // Waits for the segment's last upload to have been read; false if the
+    // upload failed.
+    bool settle(Segment &segment);
+    void freeSegment(Segment &segment);
+    void freeAll();
+};
+
+bool WindowPresenter::Private::connect()
+{
+    if (connection)
+        return !xcb_connection_has_error(connection);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    return shm && shm->present;
+}
+
+bool WindowPresenter::Private::useWindow(xcb_window_t id)
+{
+    if (id == window)
+        return true;
+    if (gc)
+        xcb_free_gc(connection, gc);
+    gc = 0;
+    window = 0;
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    xcb_get_window_attributes_reply_t *attributes
+            = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+    const bool usable = geometry && attributes && takesRgb32(connection, geometry->depth, attributes->visual);
+    if (usable)
+        depth = geometry->depth;
+    std::free(geometry);
+    std::free(attributes);
+    if (!usable)
+        return false;
+    gc = xcb_generate_id(connection);
+    // Nothing is copied between drawables, so no expose events to ask for.
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    window = id;
+    return true;
+}
+
+bool WindowPresenter::Private::reserve(Segment &segment, std::size_t bytes)
+{
+    if (segment.memory && segment.size >= bytes)
+        return true;
+    freeSegment(segment);
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void *mapped = shmat(id, nullptr, 0);
+    xcb_generic_error_t *error = nullptr;
+    xcb_shm_seg_t seg = 0;
+    if (mapped != reinterpret_cast<void *>(-1)) {
+        seg = xcb_generate_id(connection);
+        error = xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, std::uint32_t(id), 0));
+    }
+    // Marked for removal at once: it goes when the server and this process
+    // have both let go of it, however the process ends.
+    shmctl(id, IPC_RMID, nullptr);
+    if (mapped == reinterpret_cast<void *>(-1))
+        return false;
+    if (error) {
+        // A server on another machine can't reach the segment.
+        std::free(error);
+        shmdt(mapped);
+        return false;
+    }
+    segment.memory = mapped;
+    segment.id = seg;
+    segment.size = bytes;
+    return true;
+}
+
+void WindowPresenter::Private::sendFence()
+{
+    if (fenceOutstanding)
+        std::free(xcb_get_input_focus_reply(connection, fence, nullptr));
+    fence = xcb_get_input_focus(connection);
+    fenceOutstanding = true;
+    for (Segment &segment : segments) {
+        if (segment.pending && !segment.fenced) {
+            segment.fenced = true;
+            segment.fence = fence.sequence;
+        }
+    }
+}
+
+bool WindowPresenter::Private::settle(Segment &segment)
+{
+    if (!segment.pending)
+        return true;
+    if (!segment.fenced) {
+        sendFence();
+        xcb_flush(connection);
+    }
+    if (fenceOutstanding && fence.sequence == segment.fence) {
+        std::free(xcb_get_input_focus_reply(connection, fence, nullptr));
+        fenceOutstanding = false;
+    }
+    segment.pending = false;
+    segment.fenced = false;
+    // Answered at once: the fence's answer came after the upload's.
+    xcb_generic_error_t *error = xcb_request_check(connection, segment.upload);
+    std::free(error);
+    return error == nullptr;
+}
+
+void WindowPresenter::Private::freeSegment(Segment &segment)
+{
+    if (!segment.memory)
+        return;
+    settle(segment);
+    xcb_shm_detach(connection, segment.id);
+    shmdt(segment.memory);
+    segment.memory = nullptr;
+    segment.size = 0;
+}
+
+void WindowPresenter::Private::freeAll()
+{
+    if (!connection)
+        return;
+    if (!qGuiApp) {
+        // The connection went with the application; the server let go of
+        // the segments and the context when it closed.
+        for (Segment &segment : segments) {
+            if (segment.memory)
+                shmdt(segment.memory);
+            segment = Segment();
+        }
+        connection = nullptr;
+        return;
+    }
+    for (Segment &segment : segments)
+        freeSegment(segment);
+    if (fenceOutstanding)
+        std::free(xcb_get_input_focus_reply(connection, fence, nullptr));
+    fenceOutstanding = false;
+    if (gc)
+        xcb_free_gc(connection, gc);
+    gc = 0;
+    window = 0;
+    xcb_flush(connection);
+}
+
+#else
+
+struct WindowPresenter::Private
+{
+    void freeAll() {}
+};
+
+#endif
+
+WindowPresenter::WindowPresenter()
+    : d(std::make_unique<Private>())
+{
+}
+
+WindowPresenter::~WindowPresenter()
+{
+    d->freeAll();
+}
+
+void WindowPresenter::release()
+{
+    d->freeAll();
+}
+
+bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
+{
+#ifdef VRILLANE_HAVE_XCB_SHM
+    if (d->declined || !window || !window->isVisible() || window->isMinimized()
+        || image.format() != QImage::Format_RGB32 || window->devicePixelRatioF() != 1.0
+        || !image.rect().contains(rect) || rect.isEmpty())
+        return false;
+    if (!d->connect() || !d->useWindow(xcb_window_t(window->winId()))) {
+        d->declined = true;
+        return false;
+    }
+    Private::Segment &segment = d->segments[d->next];
+    d->next = 1 - d->next;
+    if (!d->settle(segment)) {
+        // A frame did not reach the window: Qt paints it all again.
+        d->declined = true;
+        d->freeAll();
+        window->update();
+        return false;
+    }
+    const std::size_t stride = std::size_t(image.bytesPerLine());
+    if (stride / 4 > 0xffff || image.height() > 0xffff || !d->reserve(segment, stride * std::size_t(image.height()))) {
+        d->declined = true;
+        return false;
+    }
+    const std::size_t rowBytes = std::size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const std::size_t at = std::size_t(y) * stride + std::size_t(rect.left()) * 4;
+        std::memcpy(static_cast<char *>(segment.memory) + at, image.constScanLine(y) + std::size_t(rect.left()) * 4,
+                    rowBytes);
+    }
+    const QPoint to = rect.topLeft() + offset;
+    segment.upload = xcb_shm_put_image_checked(d->connection, d->window, d->gc, std::uint16_t(stride / 4),
+                                               std::uint16_t(image.height()), std::uint16_t(rect.left()),
+                                               std::uint16_t(rect.top()), std::uint16_t(rect.width()),
+                                               std::uint16_t(rect.height()), std::int16_t(to.x()),
+                                               std::int16_t(to.y()), d->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                                               segment.id, 0);
+    segment.pending = true;
+    // The segment the next frame takes wants an answer by then.
+    const Private::Segment &following = d->segments[d->next];
+    if (following.pending && !following.fenced)
+        d->sendFence();
+    xcb_flush(d->connection);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(image);
+    Q_UNUSED(rect);
+    Q_UNUSED(offset);
+    return false;
+#endif
+}

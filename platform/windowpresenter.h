@@ -1,0 +1,38 @@
+#ifndef VRILLANE_WINDOWPRESENTER_H
+#define VRILLANE_WINDOWPRESENTER_H
+
+#include <memory>
+
+class QImage;
+class QPoint;
+class QRect;
+class QWidget;
+
+// Puts an animation's frames straight into its window. On X11 the pixels go
+// through a shared-memory segment of the presenter's own, on the connection
+// Qt itself uses, so they stay in order with everything Qt sends the window;
+// the only wait is for the server to have read the previous frame, asked for
+// with that frame and normally answered long before the next. Qt's own
+// painting instead waits for the server at every paint. Elsewhere, or where
+// the display can't take such frames, present() declines and the caller
+// paints through Qt.
+class WindowPresenter
+{
+public:
+    WindowPresenter();
+    ~WindowPresenter();
+    WindowPresenter(const WindowPresenter &) = delete;
+    WindowPresenter &operator=(const WindowPresenter &) = delete;
+
+    // Shows the part rect of image (RGB32) in window's client area at rect
+    // moved by offset; false, having shown nothing, when it can't.
+    bool present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset);
+    // Gives back the shared memory and the server's resources for it.
+    void release();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+#endif

@@ -1,0 +1,121 @@
+// A window fed by a WindowPresenter on a real X server, checked against
+// what it was sent: run by tst_windowpresenter on an Xvfb of its own. Exits
+// 0 when every check holds, else 1 with the first failure on stderr.
+#include "platform/windowpresenter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// Paints as the main window does: the image at an offset, black around it.
+class Canvas : public QWidget
+{
+public:
+    QImage image;
+    QPoint offset { 23, 17 };
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QPainter painter(this);
+        const QRect frame(offset, image.size());
+        for (const QRect &r : event->region().subtracted(frame))
+            painter.fillRect(r, Qt::black);
+        for (const QRect &r : event->region().intersected(frame))
+            painter.drawImage(r.topLeft(), image, r.translated(-offset));
+    }
+};
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "presentercheck: %s\n", what);
+    return 1;
+}
+
+// What the server shows of the window, asked on Qt's connection: after every
+// upload sent before it.
+QImage shown(const Canvas &canvas)
+{
+    return canvas.screen()->grabWindow(canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool showsImage(const Canvas &canvas)
+{
+    const QImage window = shown(canvas);
+    if (window.copy(QRect(canvas.offset, canvas.image.size())) != canvas.image)
+        return false;
+    // The surround stays Qt's black.
+    return window.pixel(0, 0) == 0xff000000u && window.pixel(window.width() - 1, window.height() - 1) == 0xff000000u;
+}
+
+// A small scene in a fresh colour: what changed is where it was and is now.
+QRect drawScene(QImage &image, int step, const QRect &previous)
+{
+    QPainter painter(&image);
+    painter.fillRect(previous, Qt::black);
+    const QRect box(QPoint((step * 7) % (image.width() - 30), (step * 5) % (image.height() - 20)), QSize(30, 20));
+    painter.fillRect(box, QColor::fromHsv((step * 37) % 360, 255, 255));
+    painter.fillRect(box.adjusted(8, 5, -8, -5), QColor(step % 256, 255 - step % 256, 128));
+    return box;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Canvas canvas;
+    canvas.image = QImage(200, 150, QImage::Format_RGB32);
+    canvas.image.fill(Qt::black);
+    canvas.resize(300, 220);
+    canvas.show();
+    if (!QTest::qWaitForWindowExposed(&canvas))
+        return fail("the window was never shown");
+    QCoreApplication::processEvents();
+
+    WindowPresenter presenter;
+    QRect previous;
+    const int paintsBefore = canvas.paints;
+    for (int step = 0; step < 200; ++step) {
+        const QRect box = drawScene(canvas.image, step, previous);
+        if (!presenter.present(&canvas, canvas.image, box | previous, canvas.offset))
+            return fail("the presenter declined a window on X11");
+        previous = box;
+        if (step % 50 == 25) {
+            // Qt paints the window itself now and then, as on an expose:
+            // its pixels and the presenter's keep their order.
+            canvas.update();
+            QCoreApplication::processEvents();
+        }
+    }
+    if (canvas.paints - paintsBefore != 4)
+        return fail("frames went through Qt's painting");
+    if (!showsImage(canvas))
+        return fail("the window does not show the last frame");
+
+    // A bigger image needs a bigger segment.
+    canvas.image = QImage(240, 180, QImage::Format_RGB32);
+    canvas.image.fill(Qt::darkCyan);
+    drawScene(canvas.image, 3, QRect());
+    if (!presenter.present(&canvas, canvas.image, canvas.image.rect(), canvas.offset))
+        return fail("the presenter declined a bigger image");
+    if (!showsImage(canvas))
+        return fail("the window does not show the bigger image");
+
+    // Given back, it starts afresh on the next frame.
+    presenter.release();
+    drawScene(canvas.image, 4, QRect());
+    if (!presenter.present(&canvas, canvas.image, canvas.image.rect(), canvas.offset) || !showsImage(canvas))
+        return fail("the presenter did not start again after release()");
+    return 0;
+}
