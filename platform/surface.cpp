@@ -204,22 +204,36 @@ inline void drawSteppedAs(std::uint32_t *p, std::int64_t count, std::ptrdiff_t a
         const std::ptrdiff_t carries = std::ptrdiff_t(s >> 32);
         return UnitAcross ? carries : rows[carries];
     };
+    if (count < 4) {
+        for (; count > 0; --count) {
+            p[at(sum)] = value;
+            p += along;
+            sum += step;
+        }
+        return;
+    }
     const std::ptrdiff_t along2 = 2 * along;
     const std::ptrdiff_t along3 = 3 * along;
     const std::int64_t step2 = 2 * step;
     const std::int64_t step3 = 3 * step;
-    for (; count >= 4; count -= 4) {
-        p[at(sum)] = value;
-        p[along + at(sum + step)] = value;
-        p[along2 + at(sum + step2)] = value;
-        p[along3 + at(sum + step3)] = value;
+    const auto four = [&](std::uint32_t *q, std::int64_t s) {
+        q[at(s)] = value;
+        q[along + at(s + step)] = value;
+        q[along2 + at(s + step2)] = value;
+        q[along3 + at(s + step3)] = value;
+    };
+    // Pixels 0 to 3, then fours from the one after the first count mod 4
+    // on: the few pixels both cover are written twice with the same value,
+    // and no loop is left for the rest, whose length changes from line to
+    // line.
+    four(p, sum);
+    const std::int64_t skip = (count - 1) % 4 + 1;
+    p += skip * along;
+    sum += skip * step;
+    for (count -= skip; count >= 4; count -= 4) {
+        four(p, sum);
         p += 4 * along;
         sum += 4 * step;
-    }
-    for (; count > 0; --count) {
-        p[at(sum)] = value;
-        p += along;
-        sum += step;
     }
 }
 
@@ -360,16 +374,81 @@ void Surface::segments(const Segment *first, std::size_t count)
     if (!m_bits)
         return;
     own();
+    const auto insideColumns = [w = unsigned(m_width)](int x) { return unsigned(x) < w; };
+    const auto insideRows = [h = unsigned(m_height)](int y) { return unsigned(y) < h; };
+    // Lines wholly inside take the fixed point whatever their length.
+    const bool smallSurface = m_width <= 32768 && m_height <= 32768;
     for (const Segment *s = first; s != first + count; ++s) {
-        // Most segments of a frame are atoms of one shape: the shape used
-        // last, wholly inside, is stamped here without the general path's
-        // checks.
-        if (m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && s->x1 - s->x0 == m_lastKey.dx
-            && s->y1 - s->y0 == m_lastKey.dy && !beyondReach(s->x0) && !beyondReach(s->y0)
-            && stampInside(m_stamps[m_lastStamp], s->x0, s->y0, colorToPixel(s->color)))
+        // Most segments of a frame are thin rung lines and atoms of one
+        // shape; wholly inside, they are drawn here without the general
+        // path's checks, the atoms with the shape used last.
+        if (s->penWidth <= 1) {
+            if (smallSurface && insideColumns(s->x0) && insideColumns(s->x1) && insideRows(s->y0)
+                && insideRows(s->y1)) {
+                thinInside(s->x0, s->y0, s->x1, s->y1, colorToPixel(s->color));
+                continue;
+            }
+        } else if (m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && !beyondReach(s->x0)
+                   && !beyondReach(s->y0) && !beyondReach(s->x1) && !beyondReach(s->y1)
+                   && s->x1 - s->x0 == m_lastKey.dx && s->y1 - s->y0 == m_lastKey.dy
+                   && stampInside(m_stamps[m_lastStamp], s->x0, s->y0, colorToPixel(s->color))) {
             continue;
+        }
         draw(*s);
     }
+}
+
+// thinSegment() for a line whose ends both lie inside, so that it is never
+// clipped and starts at its first point, half a step into its fraction.
+void Surface::thinInside(int x0, int y0, int x1, int y1, std::uint32_t value)
+{
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    if (dy == 0) {
+        const int left = dx > 0 ? x0 : x1 + 1;
+        const int right = dx > 0 ? x1 : x0 + 1;
+        if (left < right) {
+            fillPixels(scanLine(y0) + left, right - left, value);
+            m_pixelsWritten += std::uint64_t(right - left);
+            markDrawn(left, y0, right - 1, y0);
+        }
+        return;
+    }
+    const int sx = dx > 0 ? 1 : -1;
+    const int sy = dy > 0 ? 1 : -1;
+    const int adx = dx * sx;
+    const int ady = dy * sy;
+    const bool xMajor = adx >= ady;
+    const int major = xMajor ? adx : ady;
+    const int minor = xMajor ? ady : adx;
+    // The last pixel, one step short of (x1, y1) along the longer axis.
+    const int acrossLast = minor - (2 * minor > major ? 1 : 0);
+    const int xEnd = x0 + sx * (xMajor ? major - 1 : acrossLast);
+    const int yEnd = y0 + sy * (xMajor ? acrossLast : major - 1);
+    markDrawn(std::min(x0, xEnd), std::min(y0, yEnd), std::max(x0, xEnd), std::max(y0, yEnd));
+    m_pixelsWritten += std::uint64_t(major);
+    std::uint32_t *const p = scanLine(y0) + x0;
+    const std::ptrdiff_t stepY = sy > 0 ? m_stride : -std::ptrdiff_t(m_stride);
+    const std::ptrdiff_t along = xMajor ? sx : stepY;
+    const std::ptrdiff_t across = xMajor ? stepY : sx;
+    if (minor == major) {
+        drawDiagonal(p, major, along + across, value);
+        return;
+    }
+    const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
+    drawStepped(p, major, along, across, rowOffsets(), std::uint32_t(1) << 31, std::uint32_t(rate), value);
+}
+
+const std::ptrdiff_t *Surface::rowOffsets()
+{
+    const int h = m_height;
+    if (m_rowOffsets.size() != std::size_t(2 * h + 1) || m_rowOffsetsStride != m_stride) {
+        m_rowOffsets.resize(std::size_t(2 * h + 1));
+        for (int i = -h; i <= h; ++i)
+            m_rowOffsets[std::size_t(i + h)] = std::ptrdiff_t(i) * m_stride;
+        m_rowOffsetsStride = m_stride;
+    }
+    return m_rowOffsets.data() + h;
 }
 
 bool Surface::stampInside(const Stamp &shape, int x0, int y0, std::uint32_t value)
@@ -523,13 +602,7 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
         // Wholly inside, r = major: one half.
         const std::uint32_t fraction = inside ? std::uint32_t(1) << 31
                                               : std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
-        if (m_rowOffsets.size() != std::size_t(2 * h + 1) || m_rowOffsetsStride != m_stride) {
-            m_rowOffsets.resize(std::size_t(2 * h + 1));
-            for (int i = -h; i <= h; ++i)
-                m_rowOffsets[std::size_t(i + h)] = std::ptrdiff_t(i) * m_stride;
-            m_rowOffsetsStride = m_stride;
-        }
-        drawStepped(bits + at, count, along, across, m_rowOffsets.data() + h, fraction, std::uint32_t(rate), value);
+        drawStepped(bits + at, count, along, across, rowOffsets(), fraction, std::uint32_t(rate), value);
     } else {
         // Too long for the fixed point: the loop's own error term, which
         // is dx (1 + y steps) - |dy| (1 + x steps) at pixel first.

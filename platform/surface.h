@@ -130,6 +130,9 @@ private:
     }
     void fillRows(int left, int top, int right, int bottom, std::uint32_t value);
     void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value);
+    void thinInside(int x0, int y0, int x1, int y1, std::uint32_t value);
+    // i x stride for i from -height to height, at index i.
+    const std::ptrdiff_t *rowOffsets();
     void wideSegment(int x0, int y0, int dx, int dy, int penWidth, std::uint32_t value);
     // The cached shape, or null for one taller than the surface, which is
     // worked out row by row for the rows inside it instead.

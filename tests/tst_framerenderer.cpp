@@ -407,6 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FrameCase { "tilt45Atom10", 45, 10, 150, 1, 300, 160 },
                           FrameCase { "tilt60Atom10", 60, 10, 150, 1, 300, 160 },
                           FrameCase { "tilt75Atom2", 75, 2, 100, 3, 100, 160 },
+                          FrameCase { "tilt75Atom10", 75, 10, 150, 1, 300, 160 },
                           FrameCase { "tilt90Atom10", 90, 10, 150, 1, 300, 160 },
                           FrameCase { "tilt90Atom1", 90, 1, 150, 1, 300, 160 },
                           FrameCase { "widthZero", 45, 3, 0, 7, 50, 160 },
