@@ -376,7 +376,8 @@ void Surface::segments(const Segment *first, std::size_t count)
     own();
     const auto insideColumns = [w = unsigned(m_width)](int x) { return unsigned(x) < w; };
     const auto insideRows = [h = unsigned(m_height)](int y) { return unsigned(y) < h; };
-    // Lines wholly inside take the fixed point whatever their length.
+    // On a surface up to 32768 pixels each way, a line wholly inside is
+    // short enough for thinSegment()'s fixed point to be exact.
     const bool smallSurface = m_width <= 32768 && m_height <= 32768;
     for (const Segment *s = first; s != first + count; ++s) {
         // Most segments of a frame are thin rung lines and atoms of one
