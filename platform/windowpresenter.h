@@ -9,13 +9,13 @@ class QRect;
 class QWidget;
 
 // Puts an animation's frames straight into its window. On X11 the pixels go
-// through a shared-memory segment of the presenter's own, on the connection
-// Qt itself uses, so they stay in order with everything Qt sends the window;
-// the only wait is for the server to have read the previous frame, asked for
-// with that frame and normally answered long before the next. Qt's own
-// painting instead waits for the server at every paint. Elsewhere, or where
-// the display can't take such frames, present() declines and the caller
-// paints through Qt.
+// through two shared-memory segments of the presenter's own, frames taking
+// turns, on the connection Qt itself uses, so they stay in order with
+// everything Qt sends the window. The only wait is for the server to have
+// read a segment before it is filled again, asked once for every two frames
+// and normally answered long before it is needed; Qt's own painting waits
+// for the server at every paint. Elsewhere, or where the display can't take
+// such frames, present() declines and the caller paints through Qt.
 class WindowPresenter
 {
 public:
