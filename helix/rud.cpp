@@ -286,15 +286,7 @@ void RUD::writePlacement() const
     placement.Width = placementWidth();
     placement.Height = placementHeight();
     placement.WindowState = placementState();
-    // Where the window system keeps a window's place to itself, the place
-    // stored last time stays.
-    const bool positionKnown = Platform::windowPositionsKnown();
-    StoredSettings::Texts texts;
-    for (const auto &entry : StoredSettings::placementTexts(placement)) {
-        if (positionKnown || (entry.first != SettingKeys::X && entry.first != SettingKeys::Y))
-            texts.push_back(entry);
-    }
-    saveSettings(texts);
+    saveSettings(StoredSettings::placementTexts(placement, Platform::windowPositionsKnown()));
 }
 
 float RUD::placementLeft() const

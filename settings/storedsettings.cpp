@@ -179,11 +179,13 @@ Texts optionTexts(const HelixOptions &options, const std::string &optionText)
     return texts;
 }
 
-Texts placementTexts(const StoredPlacement &placement)
+Texts placementTexts(const StoredPlacement &placement, bool withPosition)
 {
     Texts texts;
-    for (Id id : positionWriteOrder)
-        texts.emplace_back(id, Conversions::format(key(id).type, placementValue(placement, id)));
+    for (Id id : positionWriteOrder) {
+        if (withPosition || (id != X && id != Y))
+            texts.emplace_back(id, Conversions::format(key(id).type, placementValue(placement, id)));
+    }
     return texts;
 }
 

@@ -46,8 +46,10 @@ StoredPlacement readPlacement(const SettingLookup &lookup, float defaultX, float
 // optionText unchanged.
 Texts optionTexts(const HelixOptions &options, const std::string &optionText);
 
-// The placement texts in write order.
-Texts placementTexts(const StoredPlacement &placement);
+// The placement texts in write order; without X and Y where the window
+// system keeps windows' positions to itself, so that the place stored last
+// stays.
+Texts placementTexts(const StoredPlacement &placement, bool withPosition = true);
 
 } // namespace StoredSettings
 

@@ -276,6 +276,29 @@ TEST(StoredSettings, placementRoundTrip)
     EXPECT_EQ(q.WindowState, 2);
 }
 
+// Where the window system keeps positions to itself, a close writes the
+// size and state and leaves the stored place as it was.
+TEST(StoredSettings, placementWithoutPositionKeepsTheStoredPlace)
+{
+    StoredPlacement p;
+    p.X = -45;
+    p.Y = -450;
+    p.Width = 4890;
+    p.Height = 6555;
+    p.WindowState = 1;
+    FakeStore store;
+    store.values["Position/X"] = "1500";
+    store.values["Position/Y"] = "3000";
+    for (const auto &[id, text] : StoredSettings::placementTexts(p, false))
+        store.values[std::string("Position/") + SettingKeys::key(id).name] = text;
+    const StoredPlacement q = StoredSettings::readPlacement(store.lookup(), 0, 0);
+    EXPECT_EQ(q.X, 1500);
+    EXPECT_EQ(q.Y, 3000);
+    EXPECT_EQ(q.Width, p.Width);
+    EXPECT_EQ(q.Height, p.Height);
+    EXPECT_EQ(q.WindowState, 1);
+}
+
 #ifdef _WIN32
 
 // The registry store, in a key of the test's own below HKEY_CURRENT_USER,
