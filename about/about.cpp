@@ -129,6 +129,7 @@ void About::LoadBuffer()
 
 void About::UnLoadBuffer()
 {
+    m_presenter.release();
     m_backBuffer.release();
 }
 
@@ -177,7 +178,12 @@ void About::frame(double &ScrollY)
     if (float(ScrollY) < -m_bufferHeight)
         ScrollY = m_bufferHeight;
 
-    m_picture1->repaint();
+    // Straight into the box's part of the window where the display allows,
+    // else through Qt.
+    const QRect inner = m_picture1->contentsRect();
+    const QRect shown = m_backBuffer.rect() & QRect(QPoint(), inner.size());
+    if (!m_presenter.present(this, m_backBuffer.image(), shown, m_picture1->mapTo(this, inner.topLeft())))
+        m_picture1->repaint();
     Q_EMIT framePresented();
 }
 

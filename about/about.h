@@ -5,6 +5,7 @@
 #include "app/flag.h"
 #include "helix/framepacer.h"
 #include "platform/surface.h"
+#include "platform/windowpresenter.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -88,6 +89,7 @@ private:
     StarField::Array m_stars {};
     std::int16_t m_running = Flag::False;
     Surface m_backBuffer;
+    WindowPresenter m_presenter;
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
     FramePacer m_pacer;
