@@ -374,45 +374,39 @@ void Surface::segments(const Segment *first, std::size_t count)
     if (!m_bits)
         return;
     own();
-    const auto insideColumns = [w = unsigned(m_width)](int x) { return unsigned(x) < w; };
-    const auto insideRows = [h = unsigned(m_height)](int y) { return unsigned(y) < h; };
-    // On a surface up to 32768 pixels each way, a line wholly inside is
-    // short enough for thinSegment()'s fixed point to be exact.
-    const bool smallSurface = m_width <= 32768 && m_height <= 32768;
     for (const Segment *s = first; s != first + count; ++s) {
         // Most segments of a frame are thin rung lines and atoms of one
         // shape; wholly inside, they are drawn here without the general
         // path's checks, the atoms with the shape used last.
-        if (s->penWidth <= 1) {
-            if (smallSurface && insideColumns(s->x0) && insideColumns(s->x1) && insideRows(s->y0)
-                && insideRows(s->y1)) {
-                thinInside(s->x0, s->y0, s->x1, s->y1, colorToPixel(s->color));
-                continue;
-            }
-        } else if (m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && !beyondReach(s->x0)
-                   && !beyondReach(s->y0) && !beyondReach(s->x1) && !beyondReach(s->y1)
-                   && s->x1 - s->x0 == m_lastKey.dx && s->y1 - s->y0 == m_lastKey.dy
-                   && stampInside(m_stamps[m_lastStamp], s->x0, s->y0, colorToPixel(s->color))) {
+        if (s->penWidth <= 1 && lineInside(s->x0, s->y0, s->x1, s->y1)) {
+            thinInside(s->x0, s->y0, s->x1, s->y1, colorToPixel(s->color));
             continue;
         }
+        if (s->penWidth > 1 && m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && !beyondReach(s->x0)
+            && !beyondReach(s->y0) && !beyondReach(s->x1) && !beyondReach(s->y1)
+            && s->x1 - s->x0 == m_lastKey.dx && s->y1 - s->y0 == m_lastKey.dy
+            && stampInside(m_stamps[m_lastStamp], s->x0, s->y0, colorToPixel(s->color)))
+            continue;
         draw(*s);
     }
 }
 
-// thinSegment() for a line whose ends both lie inside, so that it is never
-// clipped and starts at its first point, half a step into its fraction.
+bool Surface::lineInside(int x0, int y0, int x1, int y1) const
+{
+    const auto column = [w = unsigned(m_width)](int x) { return unsigned(x) < w; };
+    const auto row = [h = unsigned(m_height)](int y) { return unsigned(y) < h; };
+    return m_width <= 32768 && m_height <= 32768 && column(x0) && column(x1) && row(y0) && row(y1);
+}
+
+// thinSegment() for a line both of whose ends lie inside (lineInside):
+// never clipped, it starts at its first point, half a step into its
+// fraction, and is short enough for the fixed point to be exact.
 void Surface::thinInside(int x0, int y0, int x1, int y1, std::uint32_t value)
 {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     if (dy == 0) {
-        const int left = dx > 0 ? x0 : x1 + 1;
-        const int right = dx > 0 ? x1 : x0 + 1;
-        if (left < right) {
-            fillPixels(scanLine(y0) + left, right - left, value);
-            m_pixelsWritten += std::uint64_t(right - left);
-            markDrawn(left, y0, right - 1, y0);
-        }
+        flatLine(x0, x1, y0, value);
         return;
     }
     const int sx = dx > 0 ? 1 : -1;
@@ -508,6 +502,21 @@ bool Surface::covers(int x0, int y0, int x1, int y1, int penWidth) const
             && inDiagonalPen(-x0, h - 1 - y0, penWidth) && inDiagonalPen(w - 1 - x0, h - 1 - y0, penWidth);
 }
 
+// A flat line from x0 up to but not including x1, clipped: one run of
+// pixels, the common case at small tilts.
+void Surface::flatLine(int x0, int x1, int y, std::uint32_t value)
+{
+    if (y < 0 || y >= m_height)
+        return;
+    const int left = std::max(x0 < x1 ? x0 : x1 + 1, 0);
+    const int right = std::min(x0 < x1 ? x1 : x0 + 1, m_width);
+    if (left < right) {
+        fillPixels(scanLine(y) + left, right - left, value);
+        m_pixelsWritten += std::uint64_t(right - left);
+        markDrawn(left, y, right - 1, y);
+    }
+}
+
 // Bresenham's line; the last point is left out, as the window system's
 // line drawing does. Only the pixels inside the surface are visited: their
 // first and last are worked out before the loop, which then runs unchecked.
@@ -515,17 +524,12 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
 {
     const int w = m_width;
     const int h = m_height;
+    if (lineInside(x0, y0, x1, y1)) {
+        thinInside(x0, y0, x1, y1, value);
+        return;
+    }
     if (y0 == y1) {
-        // A flat rung, the common case at small tilts: one run of pixels.
-        if (y0 < 0 || y0 >= h)
-            return;
-        const int left = std::max(x0 < x1 ? x0 : x1 + 1, 0);
-        const int right = std::min(x0 < x1 ? x1 : x0 + 1, w);
-        if (left < right) {
-            fillPixels(scanLine(y0) + left, right - left, value);
-            m_pixelsWritten += std::uint64_t(right - left);
-            markDrawn(left, y0, right - 1, y0);
-        }
+        flatLine(x0, x1, y0, value);
         return;
     }
     // The loop steps (x, y) from (x0, y0) with the error term
@@ -544,35 +548,30 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     const std::int64_t minor = xMajor ? dy : dx;
     std::int64_t first = 0;
     std::int64_t last = major - 1;
-    const bool inside = x0 >= 0 && x0 < w && x1 >= 0 && x1 < w && y0 >= 0 && y0 < h && y1 >= 0 && y1 < h;
-    if (!inside) {
-        // The steps k at which a + sa k lies inside along the longer axis...
-        const std::int64_t a = xMajor ? x0 : y0;
-        const int sa = xMajor ? sx : sy;
-        const std::int64_t sizeA = xMajor ? w : h;
-        first = std::max(first, sa > 0 ? -a : a - (sizeA - 1));
-        last = std::min(last, sa > 0 ? sizeA - 1 - a : a);
-        // ... and b + sb m(k) along the other; m(k) runs from 0 to minor.
-        const std::int64_t b = xMajor ? y0 : x0;
-        const int sb = xMajor ? sy : sx;
-        const std::int64_t sizeB = xMajor ? h : w;
-        const std::int64_t mFirst = std::max<std::int64_t>(sb > 0 ? -b : b - (sizeB - 1), 0);
-        const std::int64_t mLast = std::min<std::int64_t>(sb > 0 ? sizeB - 1 - b : b, minor);
-        if (mFirst > mLast)
-            return;
-        if (minor > 0) {
-            first = std::max(first, ceilDiv(2 * major * mFirst - major, 2 * minor));
-            last = std::min(last, floorDiv(2 * major * (mLast + 1) - major - 1, 2 * minor));
-        }
+    // The steps k at which a + sa k lies inside along the longer axis...
+    const std::int64_t a = xMajor ? x0 : y0;
+    const int sa = xMajor ? sx : sy;
+    const std::int64_t sizeA = xMajor ? w : h;
+    first = std::max(first, sa > 0 ? -a : a - (sizeA - 1));
+    last = std::min(last, sa > 0 ? sizeA - 1 - a : a);
+    // ... and b + sb m(k) along the other; m(k) runs from 0 to minor.
+    const std::int64_t b = xMajor ? y0 : x0;
+    const int sb = xMajor ? sy : sx;
+    const std::int64_t sizeB = xMajor ? h : w;
+    const std::int64_t mFrom = std::max<std::int64_t>(sb > 0 ? -b : b - (sizeB - 1), 0);
+    const std::int64_t mTo = std::min<std::int64_t>(sb > 0 ? sizeB - 1 - b : b, minor);
+    if (mFrom > mTo)
+        return;
+    if (minor > 0) {
+        first = std::max(first, ceilDiv(2 * major * mFrom - major, 2 * minor));
+        last = std::min(last, floorDiv(2 * major * (mTo + 1) - major - 1, 2 * minor));
     }
     if (first > last)
         return;
-    // The first and last pixel visited. A line wholly inside starts at
-    // m = 0, and m(major - 1) = minor + floor((major - 2 minor) / (2 major)).
+    // The first and last pixel visited.
     const std::int64_t start = 2 * minor * first + major;
-    const std::int64_t mFirst = inside ? 0 : floorDiv(start, 2 * major);
-    const std::int64_t mLast = inside ? minor - (2 * minor > major ? 1 : 0)
-                                      : floorDiv(2 * minor * last + major, 2 * major);
+    const std::int64_t mFirst = floorDiv(start, 2 * major);
+    const std::int64_t mLast = floorDiv(2 * minor * last + major, 2 * major);
     const std::int64_t xSteps = xMajor ? first : mFirst;
     const std::int64_t ySteps = xMajor ? mFirst : first;
     const int x = int(x0 + sx * xSteps);
@@ -600,9 +599,7 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
         // between a value and the next whole number.
         const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
         const std::uint64_t r = std::uint64_t(start - mFirst * span);
-        // Wholly inside, r = major: one half.
-        const std::uint32_t fraction = inside ? std::uint32_t(1) << 31
-                                              : std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
+        const std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
         drawStepped(bits + at, count, along, across, rowOffsets(), fraction, std::uint32_t(rate), value);
     } else {
         // Too long for the fixed point: the loop's own error term, which
