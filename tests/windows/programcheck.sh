@@ -16,7 +16,8 @@
 #   helper folder: vrillane_referenceframe.exe, vrillane_startrecorder.exe
 #   and vrillane_manifestcheck.exe
 #   xwindow: tests/windows/xwindow.c built for this machine
-# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump.
+# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump, strings,
+# dpkg-query, and the GNU licence texts of base-files.
 set -eu
 
 zip=$1
