@@ -10,9 +10,11 @@
 namespace {
 
 constexpr std::uint32_t BufferSize = 1024;
-// Standard read rights with query value, set value, create sub-key,
-// enumerate sub-keys, notify and create link.
-constexpr std::uint32_t OpenAccess = 0x2003F;
+// Reading a value is all the reader does. A standard user may not write
+// under HKEY_LOCAL_MACHINE, and a 64-bit program gets no registry
+// virtualization there, so an open that also asked for write rights would be
+// refused and System Info would fail for most users.
+constexpr std::uint32_t OpenAccess = Registry::QueryValue;
 
 // Closes the key however the reader leaves, including by the no-data error.
 class KeyCloser

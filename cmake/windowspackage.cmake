@@ -3,8 +3,20 @@
 # It holds the program and everything it loads that Windows does not have:
 # the Qt DLLs, Qt's Windows platform and style plugins in the folders Qt
 # looks for beside the program, the compiler's runtime DLLs (mingw-w64) or
-# Microsoft's (MSVC), and a README. Qt finds its plugins beside the program,
-# so no qt.conf and no path of the build machine is needed.
+# Microsoft's (MSVC), a README, and in licences/ the licence of each part
+# (dist/windows/licences, written by dist/windows/licences.sh). Qt finds
+# its plugins beside the program, so no qt.conf and no path of the build
+# machine is needed. The texts have Windows' line ends.
+
+# input as text for Windows' own editors (CRLF line ends) at output.
+function(vrillane_windows_text input output)
+    file(READ "${input}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${output}" "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${input}")
+endfunction()
+set(VRILLANE_WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/windows)
 
 install(TARGETS vrillane RUNTIME DESTINATION .)
 install(FILES
@@ -17,7 +29,47 @@ foreach(style QWindowsVistaStylePlugin QModernWindowsStylePlugin)
         install(FILES $<TARGET_FILE:Qt6::${style}> DESTINATION styles)
     endif()
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
+vrillane_windows_text(${PROJECT_SOURCE_DIR}/dist/windows/README.txt ${VRILLANE_WINDOWS_TEXTS}/README.txt)
+install(FILES ${VRILLANE_WINDOWS_TEXTS}/README.txt DESTINATION .)
+
+# Where Qt's source is: the Debian source package that
+# scripts/build-qt-mingw.sh built, as its stamp in the Qt folder records
+# it, or else The Qt Company's release.
+get_filename_component(vrillane_qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
+set(vrillane_qt_stamp "${vrillane_qt_prefix}/.vrillane-build-complete")
+if(EXISTS "${vrillane_qt_stamp}")
+    file(STRINGS "${vrillane_qt_stamp}" vrillane_qt_build)
+    list(POP_FRONT vrillane_qt_build vrillane_qt_package)
+    string(REGEX REPLACE "^qt6-base " "" vrillane_qt_debian "${vrillane_qt_package}")
+    string(REPLACE "+" "%2B" vrillane_qt_snapshot "${vrillane_qt_debian}")
+    list(JOIN vrillane_qt_build "\n    " vrillane_qt_settings)
+    if(vrillane_qt_settings MATCHES "@SOURCE@")
+        string(APPEND vrillane_qt_settings "\n(@SOURCE@ and @BUILD@ stand for the folders of the source and the build.)")
+    endif()
+    set(VRILLANE_QT_SOURCE "Debian's qt6-base source package, version ${vrillane_qt_debian}, unchanged:
+    apt-get source qt6-base=${vrillane_qt_debian}
+or https://snapshot.debian.org/package/qt6-base/${vrillane_qt_snapshot}/
+It was built for Windows with mingw-w64 by scripts/build-qt-mingw.sh and
+cmake/qt-mingw-toolchain.cmake of Vrillane's own source, with these
+settings:
+    ${vrillane_qt_settings}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vrillane_qt_stamp}")
+else()
+    set(VRILLANE_QT_SOURCE "The Qt Company's source of Qt ${Qt6_VERSION}:
+    https://download.qt.io/archive/qt/")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/dist/windows/Qt.txt.in ${VRILLANE_WINDOWS_TEXTS}/Qt.txt.in @ONLY)
+vrillane_windows_text(${VRILLANE_WINDOWS_TEXTS}/Qt.txt.in ${VRILLANE_WINDOWS_TEXTS}/licences/Qt.txt)
+set(vrillane_licences Vrillane.txt LGPL-3.txt GPL-3.txt Qt-copyright.txt)
+if(MINGW)
+    list(APPEND vrillane_licences GCC-runtime.txt winpthreads.txt)
+endif()
+foreach(licence IN LISTS vrillane_licences)
+    vrillane_windows_text(${PROJECT_SOURCE_DIR}/dist/windows/licences/${licence}
+        ${VRILLANE_WINDOWS_TEXTS}/licences/${licence})
+endforeach()
+list(TRANSFORM vrillane_licences PREPEND ${VRILLANE_WINDOWS_TEXTS}/licences/)
+install(FILES ${VRILLANE_WINDOWS_TEXTS}/licences/Qt.txt ${vrillane_licences} DESTINATION licences)
 
 if(MINGW)
     # The runtime every DLL and the program share, as the compiler links it.

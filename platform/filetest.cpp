@@ -1,6 +1,8 @@
 #include "platform/filetest.h"
 
 #ifdef _WIN32
+#include "platform/win32text.h"
+
 #include <windows.h>
 #else
 #include <filesystem>
@@ -12,9 +14,12 @@ namespace {
 bool isOrdinaryFile(const std::string &path)
 {
 #ifdef _WIN32
-    // The ANSI call, as every text of the program is ANSI; it also gives the
-    // hidden and system attributes, which std::filesystem does not.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    // The program's paths are UTF-8, which the wide call takes whole; it also
+    // gives the hidden and system attributes, which std::filesystem does not.
+    const std::optional<std::wstring> wide = wideFromUtf8(path);
+    if (!wide)
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     const DWORD excluded = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

@@ -13,7 +13,8 @@ public:
     // The name (last path component) of the ordinary file at path, or the
     // empty text when there is none. Folders do not count, nor, on Windows,
     // hidden and system files. A path the system rejects (too long, a zero
-    // byte, bad characters) gives the empty text rather than an exception.
+    // byte, bad characters, on Windows bytes that are not UTF-8) gives the
+    // empty text rather than an exception.
     virtual std::string firstFile(const std::string &path) const;
 };
 

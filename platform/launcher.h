@@ -5,8 +5,8 @@
 
 // Starts another program as a separate process and does not wait for it.
 // What the text names depends on the platform, as the registry's values do:
-// - on Windows it is a command line, program and arguments, in the ANSI code
-//   page, read as CreateProcess reads it;
+// - on Windows it is a command line, program and arguments, in UTF-8, read
+//   as CreateProcess reads it;
 // - elsewhere it is the bytes of one program's absolute path, which is never
 //   split: the program starts with no arguments.
 class Launcher

@@ -5,9 +5,10 @@
 #include <string>
 
 // The three registry calls the program makes, shaped like their Win32
-// originals (RegOpenKeyExA, RegQueryValueExA, RegCloseKey) so that the reader
-// on top of them behaves the same on every implementation. Texts are passed
-// as bytes in the system's ANSI code page.
+// originals (RegOpenKeyEx, RegQueryValueEx, RegCloseKey) so that the reader
+// on top of them behaves the same on every implementation. Texts are UTF-8:
+// key paths, value names, and the data of text values (REG_SZ,
+// REG_EXPAND_SZ, REG_MULTI_SZ), whose byte counts are those of UTF-8.
 class Registry
 {
 public:
@@ -25,7 +26,11 @@ public:
     // Status codes.
     static constexpr std::int32_t Success = 0;      // ERROR_SUCCESS
     static constexpr std::int32_t FileNotFound = 2; // ERROR_FILE_NOT_FOUND
+    static constexpr std::int32_t AccessDenied = 5; // ERROR_ACCESS_DENIED
     static constexpr std::int32_t MoreData = 234;   // ERROR_MORE_DATA
+
+    // Access rights.
+    static constexpr std::uint32_t QueryValue = 0x0001; // KEY_QUERY_VALUE
 
     virtual ~Registry() = default;
 

@@ -5,8 +5,9 @@
 
 #include "platform/launcher.h"
 
-// Starts a command line as Windows does, through CreateProcessA: the system
-// finds the program in the line (quoted or not) and passes on the rest.
+// Starts a command line as Windows does, through CreateProcessW: the system
+// finds the program in the line (quoted or not) and passes on the rest. The
+// line is UTF-8; one that is not valid UTF-8 starts nothing.
 class Win32Launcher : public Launcher
 {
 public:

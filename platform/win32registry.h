@@ -5,7 +5,8 @@
 
 #include "platform/registry.h"
 
-// The Windows registry through advapi32's ANSI calls.
+// The Windows registry through advapi32's wide-character calls, so that key
+// paths, value names and texts outside the ANSI code page read as they are.
 class Win32Registry : public Registry
 {
 public:

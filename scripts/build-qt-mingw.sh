@@ -6,7 +6,8 @@
 # 2 cores, under 5 on 15).
 #
 # Usage: scripts/build-qt-mingw.sh [cache root]
-#   (default cache root: ${XDG_CACHE_HOME:-$HOME/.cache}/vrillane)
+#   (default cache root: ${XDG_CACHE_HOME:-$HOME/.cache}/vrillane;
+#   VRILLANE_JOBS: parallel jobs, default all processors)
 # The last line of stdout is the Qt install prefix; everything else goes to
 # stderr:  qt_prefix=$(scripts/build-qt-mingw.sh | tail -n 1)
 set -eu
@@ -81,7 +82,14 @@ options="-DCMAKE_BUILD_TYPE=Release
 -DFEATURE_system_libb2=OFF
 -DFEATURE_system_textmarkdownreader=OFF"
 
-hash=$({ echo "$debian_version"; echo "$options"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+# The DLLs must not name this machine's folders (Qt's own messages carry
+# __FILE__): the source and build folders are written as the source
+# package's name and "build". The folders are temporary, so the hash takes
+# these flags with @SOURCE@ and @BUILD@ in their place.
+prefix_maps="-ffile-prefix-map=@SOURCE@=qt6-base-$upstream_version -ffile-prefix-map=@BUILD@=build"
+
+hash=$({ echo "$debian_version"; echo "$options"; echo "$prefix_maps"; cat "$toolchain"; } |
+    sha256sum | cut -c1-12)
 prefix="$cache_root/qt-$qt_version-mingw64-$hash"
 stamp=".vrillane-build-complete"
 
@@ -139,14 +147,16 @@ qt_source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | he
 
 log "building Qt $qt_version for Windows into $prefix"
 started=$(date +%s)
+flags=$(echo "$prefix_maps" | sed "s|@SOURCE@|$qt_source|; s|@BUILD@|$work/build|")
 # shellcheck disable=SC2086
 cmake -S "$qt_source" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     $options >&2
-cmake --build "$work/build" --parallel "$(nproc)" >&2
+cmake --build "$work/build" --parallel "${VRILLANE_JOBS:-$(nproc)}" >&2
 DESTDIR="$stage" cmake --install "$work/build" >&2
 log "built in $(($(date +%s) - started)) s"
 
@@ -157,7 +167,7 @@ cp "$toolchain" "$staged/lib/cmake/Qt6/qt-mingw-toolchain.cmake"
 sed -i "s|\"$toolchain\"|\"\${CMAKE_CURRENT_LIST_DIR}/qt-mingw-toolchain.cmake\"|" \
     "$staged/lib/cmake/Qt6/qt.toolchain.cmake"
 
-printf 'qt6-base %s\n%s\n' "$debian_version" "$options" >"$staged/$stamp"
+printf 'qt6-base %s\n%s\n%s\n' "$debian_version" "$options" "$prefix_maps" >"$staged/$stamp"
 is_complete "$staged" || { log "the installed Qt lacks files; see the log above"; exit 1; }
 rm -rf "$prefix"
 mv -T "$staged" "$prefix"

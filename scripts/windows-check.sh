@@ -7,10 +7,14 @@
 #  - the package itself, unpacked alone (tests/windows/programcheck.sh).
 # Needs what scripts/install-deps.sh installs; the Qt build installs its own.
 # Usage: scripts/windows-check.sh [build folder]   (default: build-windows)
+#   VRILLANE_JOBS: parallel jobs, default all processors
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-windows"}
+# Absolute: the package check runs from a folder of its own.
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
 compiler=x86_64-w64-mingw32-g++-posix
 
 for tool in cmake "$compiler" x86_64-w64-mingw32-objdump wine wineserver Xvfb openbox xprop unzip cc; do
@@ -31,7 +35,7 @@ if [ -f "$build_dir/CMakeCache.txt" ] &&
 fi
 generator=""
 command -v ninja >/dev/null 2>&1 && generator="-GNinja"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VRILLANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$source_dir" -B "$build_dir" $generator \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release \
@@ -57,6 +61,13 @@ if command -v python3 >/dev/null 2>&1; then
         exit 1
     }
 fi
+
+# The kept licence texts are the ones this machine's packages give.
+sh "$source_dir/dist/windows/licences.sh" "$build_dir/licences"
+diff -r "$source_dir/dist/windows/licences" "$build_dir/licences" >/dev/null || {
+    echo "windows-check: dist/windows/licences is stale; run dist/windows/licences.sh" >&2
+    exit 1
+}
 
 # --- The test suites ---------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-wine.XXXXXX")

@@ -24,6 +24,10 @@ public:
 
     void addKey(std::uint32_t root, const std::string &path) { m_keys[{ root, folded(path) }]; }
 
+    // The rights the user holds on every key, as a standard user holds only
+    // KEY_READ under HKEY_LOCAL_MACHINE: an open asking for more is refused.
+    void grantOnly(std::uint32_t access) { m_granted = access; }
+
     void setValue(std::uint32_t root, const std::string &path, const std::string &name, std::uint32_t type,
                   const std::string &data)
     {
@@ -40,6 +44,8 @@ public:
         const auto found = m_keys.find({ root, folded(path) });
         if (found == m_keys.end())
             return FileNotFound;
+        if ((access & ~m_granted) != 0)
+            return AccessDenied;
         key = m_nextKey++;
         m_openKeys[key] = &found->second;
         return Success;
@@ -103,6 +109,7 @@ private:
     mutable std::vector<std::uint32_t> m_queriedSizes;
     mutable std::uint32_t m_lastOptions = ~0u;
     mutable std::uint32_t m_lastAccess = 0;
+    std::uint32_t m_granted = ~0u;
 };
 
 #endif

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // One stored case in an in-memory registry.
 class ReadRegistryValueCase : public testing::TestWithParam<RegistryCase>
 {
@@ -66,17 +68,31 @@ TEST(ReadRegistryValue, noDataIsAnInvalidArgument)
     }
 }
 
-// The reader asks for write rights too and offers a 1024-byte buffer; both
-// decide what a real registry grants, so they must not drift.
-TEST(ReadRegistryValue, opensWithFullAccessAndQueriesWith1024Bytes)
+// The reader asks for the right to query values and nothing more, and offers
+// a 1024-byte buffer; both decide what a real registry grants, so they must
+// not drift.
+TEST(ReadRegistryValue, opensForQueryingOnlyAndQueriesWith1024Bytes)
 {
     MemoryRegistry registry;
     registry.setValue(Registry::LocalMachine, "Key", "Name", Registry::TypeString, std::string("x\0", 2));
     std::string text;
     Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Name", text);
     EXPECT_EQ(registry.lastOptions(), 0u);
-    EXPECT_EQ(registry.lastAccess(), 0x2003Fu);
+    EXPECT_EQ(registry.lastAccess(), 0x0001u); // KEY_QUERY_VALUE
     EXPECT_EQ(registry.queriedSizes(), std::vector<std::uint32_t> { 1024 });
+}
+
+// A user who may only query a key's values, as a standard user under
+// HKEY_LOCAL_MACHINE, reads them all the same.
+TEST(ReadRegistryValue, readsAKeyWhoseUserMayOnlyQueryIt)
+{
+    MemoryRegistry registry;
+    registry.grantOnly(0x0001); // KEY_QUERY_VALUE
+    registry.setValue(Registry::LocalMachine, "Key", "Name", Registry::TypeString, "C:\\Tools\\tool.exe\0"s);
+    std::string text;
+    EXPECT_EQ(Global::ReadRegistryValue(registry, Registry::LocalMachine, "Key", "Name", text), -1);
+    EXPECT_EQ(text, "C:\\Tools\\tool.exe");
+    EXPECT_EQ(registry.openKeyCount(), 0u);
 }
 
 // A short 32-bit value reads the zeros of a clean buffer after its bytes,

@@ -170,6 +170,50 @@ TEST_P(StartSystemInformation, readsFolderOnlyAfterCommandIsMissing)
 INSTANTIATE_TEST_SUITE_P(Registry, StartSystemInformation, testing::ValuesIn(sysInfoCases),
                          [](const testing::TestParamInfo<SysInfoCase> &info) { return std::string(info.param.name); });
 
+// A standard user holds only read rights under HKEY_LOCAL_MACHINE (and a
+// 64-bit program gets no registry virtualization there): either way of
+// finding the tool still starts it.
+struct ReadOnlyCase
+{
+    const char *name;
+    std::optional<StoredValue> command;
+    std::optional<StoredValue> folder;
+    std::string expectedStart;
+};
+
+void PrintTo(const ReadOnlyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StartSystemInformationReadOnly : public testing::TestWithParam<ReadOnlyCase>
+{
+};
+
+TEST_P(StartSystemInformationReadOnly, startsTheTool)
+{
+    const ReadOnlyCase &c = GetParam();
+    MemoryRegistry registry;
+    registry.grantOnly(0x20019); // KEY_READ
+    if (c.command)
+        registry.setValue(Registry::LocalMachine, CommandKey, CommandValue, c.command->type, c.command->data);
+    if (c.folder)
+        registry.setValue(Registry::LocalMachine, FolderKey, FolderValue, c.folder->type, c.folder->data);
+    RecordingLauncher launcher;
+    ListedFiles files;
+    files.files = toolInFolder;
+    EXPECT_TRUE(startSystemInformation(registry, launcher, files));
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].first, c.expectedStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        StandardUser, StartSystemInformationReadOnly,
+        testing::Values(ReadOnlyCase { "CommandLine", text("C:\\Prog\\info.exe /x"), std::nullopt,
+                                       "C:\\Prog\\info.exe /x" },
+                        ReadOnlyCase { "ToolFolder", std::nullopt, text("C:\\Tools"), "C:\\Tools\\MSINFO32.EXE" }),
+        [](const testing::TestParamInfo<ReadOnlyCase> &info) { return std::string(info.param.name); });
+
 TEST(StartSystemInformationFolder, testsTheToolPathInTheFolder)
 {
     MemoryRegistry registry;

@@ -6,12 +6,18 @@
 #  - open the Options on a right click, and keep the options (OK) and its
 #    place (closing the window) under HKEY_CURRENT_USER\Software\RUD, where
 #    the next run finds its place again;
-#  - start the System Info tool registered under HKEY_LOCAL_MACHINE, once.
+#  - start the System Info tool registered under HKEY_LOCAL_MACHINE, once,
+#    from a folder whose name is outside the ANSI code page.
+# The package itself must hold the licence texts (the GNU ones as this
+# machine's base-files gives them) with Windows' line ends, as its README,
+# a manifest in its program, and no path of the build machine in any file.
 #
 # Usage: tests/windows/programcheck.sh <vrillane-*-win64.zip> <helper folder> <xwindow>
-#   helper folder: vrillane_referenceframe.exe and vrillane_startrecorder.exe
+#   helper folder: vrillane_referenceframe.exe, vrillane_startrecorder.exe
+#   and vrillane_manifestcheck.exe
 #   xwindow: tests/windows/xwindow.c built for this machine
-# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump.
+# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump, strings,
+# dpkg-query, and the GNU licence texts of base-files.
 set -eu
 
 zip=$1
@@ -25,6 +31,8 @@ fail() { echo "programcheck: FAILED: $*" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-program.XXXXXX")
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
+# File names and command lines pass between Linux and Wine in UTF-8.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer dialogs in the new prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH
@@ -61,6 +69,13 @@ $name/README.txt
 $name/libgcc_s_seh-1.dll
 $name/libstdc++-6.dll
 $name/libwinpthread-1.dll
+$name/licences/GCC-runtime.txt
+$name/licences/GPL-3.txt
+$name/licences/LGPL-3.txt
+$name/licences/Qt-copyright.txt
+$name/licences/Qt.txt
+$name/licences/Vrillane.txt
+$name/licences/winpthreads.txt
 $name/platforms/qwindows.dll
 $name/styles/qwindowsvistastyle.dll
 $name/vrillane.exe"
@@ -92,22 +107,62 @@ for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$pac
         [ -n "$found" ] || fail "${binary#"$package"/} needs $dll, which neither the package nor Windows has"
     done
 done
-# No file names a folder of the build machine for the program to look in.
-for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+# No file names a folder of the build machine, for the program to look in
+# or left by the compiler (__FILE__, debugging data): none of the folders
+# the build used, and in the programs and DLLs no Linux path at all.
+for file in $(find "$package" -type f); do
     for folder in $VRILLANE_CHECK_FORBIDDEN_PATHS; do
-        if strings -a "$binary" | grep -qF "$folder" || strings -a -el "$binary" | grep -qF "$folder"; then
-            fail "${binary#"$package"/} names $folder"
+        if strings -a "$file" | grep -qF "$folder" || strings -a -el "$file" | grep -qF "$folder"; then
+            fail "${file#"$package"/} names $folder"
         fi
     done
+done
+unix_path='(^|[^A-Za-z0-9_.~-])/(tmp|home|root|build|work|usr|var|opt|srv|mnt|media)/'
+for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+    found=$({ strings -a "$binary"; strings -a -el "$binary"; } | grep -E "$unix_path" | head -n 1) || true
+    [ -z "$found" ] || fail "${binary#"$package"/} names the build machine's $found"
+done
+
+# The texts: Windows' line ends throughout, the licences of every part.
+for text in "$package"/README.txt "$package"/licences/*.txt; do
+    lines=$(wc -l <"$text")
+    [ "$lines" -gt 0 ] && [ "$(grep -c "$(printf '\r')\$" "$text")" -eq "$lines" ] &&
+        [ "$(tail -c 1 "$text" | od -An -c | tr -d ' ')" = '\n' ] ||
+        fail "${text#"$package"/} does not have Windows' line ends throughout"
+done
+for licence in GPL-3 LGPL-3; do
+    tr -d '\r' <"$package/licences/$licence.txt" | cmp -s - "/usr/share/common-licenses/$licence" ||
+        fail "licences/$licence.txt is not the GNU $licence text"
+done
+for row in "GCC-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION" "GCC-runtime.txt:Version 3.1, 31 March 2009" \
+    "winpthreads.txt:mingw-w64-libraries/winpthreads/*" "winpthreads.txt:Permission is hereby granted" \
+    "Vrillane.txt:Permission is hereby granted" "Qt.txt:GNU Lesser" \
+    "Qt.txt:apt-get source qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" \
+    "Qt.txt:scripts/build-qt-mingw.sh" "Qt-copyright.txt:Upstream-Name: qtbase"; do
+    grep -qF "${row#*:}" "$package/licences/${row%%:*}" || fail "licences/${row%%:*} does not say ${row#*:}"
 done
 
 # The helpers run beside copies of the package's DLLs, apart from the program.
 checks="$WINEPREFIX/drive_c/checks"
-mkdir -p "$checks/platforms" "$checks/sysinfo tool" "$checks/shared tools"
+# The registered tool's folder: a space, and Cyrillic ("tools"), outside
+# the ANSI code page of western systems.
+tool_folder='sysinfo инструменты'
+tool_line='"C:\checks\'"$tool_folder"'\recorder.exe" /vrillane'
+mkdir -p "$checks/platforms" "$checks/$tool_folder" "$checks/shared tools"
 cp "$package"/*.dll "$helpers/vrillane_referenceframe.exe" "$checks/"
 cp "$package"/platforms/*.dll "$checks/platforms/"
-cp "$helpers/vrillane_startrecorder.exe" "$checks/sysinfo tool/recorder.exe"
+cp "$helpers/vrillane_startrecorder.exe" "$checks/$tool_folder/recorder.exe"
 cp "$helpers/vrillane_startrecorder.exe" "$checks/shared tools/MSINFO32.EXE"
+cp "$helpers/vrillane_manifestcheck.exe" "$checks/"
+
+# What Windows reads from the program's manifest.
+manifest=$(wine "$checks/vrillane_manifestcheck.exe" 'C:\Vrillane\'"$name"'\vrillane.exe' 2>>"$work/wine.log" |
+    tr -d '\r')
+[ "$manifest" = "runLevel asInvoker
+supportedOS {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
+dpiAware true/pm
+dpiAwareness PerMonitorV2
+activeCodePage UTF-8" ] || fail "vrillane.exe's manifest gives: $(echo "$manifest" | tr '\n' ';')"
 
 # From here on Wine sees only its own drive: the build machine's files
 # (Qt's install folder, the compiler's) are out of reach.
@@ -174,7 +229,7 @@ registry query 'HKCU\Software\RUD\Options'
 # --- System Info starts the registered tool once ---------------------------
 # The command line the tool registers wins over the tool's folder.
 registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO' /v PATH /t REG_SZ \
-    /d '"C:\checks\sysinfo tool\recorder.exe" /vrillane' /f >/dev/null
+    /d "$tool_line" /f >/dev/null
 registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools Location' /v MSINFO /t REG_SZ \
     /d 'C:\checks\shared tools' /f >/dev/null
 start_program
@@ -186,7 +241,7 @@ options=$("$xwindow" find Options 30000) || fail "a right click opened no Option
 "$xwindow" click "$options" 456 52 1
 about=$("$xwindow" find About... 30000) || fail "the About button opened no About box"
 "$xwindow" key "$about" Alt_L+s
-starts="$checks/sysinfo tool/starts.txt"
+starts="$checks/$tool_folder/starts.txt"
 wait_for 30 test -s "$starts" || fail "System Info started nothing"
 ! "$xwindow" find Error! 0 >/dev/null 2>&1 || fail "System Info said it failed"
 "$xwindow" close "$main"
@@ -195,7 +250,7 @@ wait_for_program_end
 # or a start of the folder's tool, has left its line too.
 wineserver -w
 [ "$(wc -l <"$starts")" -eq 1 ] || fail "System Info started the tool $(wc -l <"$starts") times"
-grep -qF '"C:\checks\sysinfo tool\recorder.exe" /vrillane' "$starts" ||
+tr -d '\r' <"$starts" | grep -qxF "$tool_line" ||
     fail "the tool got the command line $(cat "$starts")"
 [ ! -e "$checks/shared tools/starts.txt" ] || fail "System Info also started the folder's MSINFO32.EXE"
 

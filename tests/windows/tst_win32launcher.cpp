@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,16 @@ std::vector<std::string> awaitStarts(const std::filesystem::path &folder)
     return startsIn(folder);
 }
 
+// The program's form of a path: UTF-8, whatever the ANSI code page.
+std::string utf8Of(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// "Инструменты" (tools), outside the ANSI code page of western systems.
+constexpr char8_t NonAnsiFolder[] = u8"\u0418\u043d\u0441\u0442\u0440\u0443\u043c\u0435\u043d\u0442\u044b";
+
 // text in double quotes, as a command line quotes a path with spaces.
 std::string quoted(const std::string &text)
 {
@@ -71,10 +82,15 @@ std::filesystem::path placeRecorder(const std::filesystem::path &folder, const s
 struct LaunchRow
 {
     const char *name;
-    const char *folder;  // inside the test's temporary folder
+    const char8_t *folder; // inside the test's temporary folder
     bool quoted;         // the program's path in quotes
     const char *arguments;
 };
+
+void PrintTo(const LaunchRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Win32LaunchLine : public testing::TestWithParam<LaunchRow>
 {
@@ -87,7 +103,7 @@ TEST_P(Win32LaunchLine, startsTheProgramOnceWithTheWholeLine)
 {
     const LaunchRow &row = GetParam();
     const std::filesystem::path folder = temp.inside(row.folder);
-    const std::string program = placeRecorder(folder, "tool.exe").string();
+    const std::string program = utf8Of(placeRecorder(folder, "tool.exe"));
     std::string line = row.quoted ? quoted(program) : program;
     if (*row.arguments)
         line += std::string(" ") + row.arguments;
@@ -98,9 +114,10 @@ TEST_P(Win32LaunchLine, startsTheProgramOnceWithTheWholeLine)
 
 INSTANTIATE_TEST_SUITE_P(
         Lines, Win32LaunchLine,
-        testing::Values(LaunchRow { "plainPath", "tools", false, "" },
-                        LaunchRow { "quotedPathWithSpaces", "Program Files\\Tools", true, "" },
-                        LaunchRow { "quotedPathAndArguments", "Program Files\\Tools", true, "/report \"a b.txt\"" }),
+        testing::Values(LaunchRow { "plainPath", u8"tools", false, "" },
+                        LaunchRow { "quotedPathWithSpaces", u8"Program Files\\Tools", true, "" },
+                        LaunchRow { "quotedPathAndArguments", u8"Program Files\\Tools", true, "/report \"a b.txt\"" },
+                        LaunchRow { "nonAnsiFolder", NonAnsiFolder, false, "/report" }),
         [](const auto &info) { return std::string(info.param.name); });
 
 // Nothing to start gives false, and no process.
@@ -145,9 +162,16 @@ public:
 
     bool isActive() const { return m_key != nullptr; }
 
+    // text is UTF-8, stored as Windows keeps texts (UTF-16).
     void setText(const char *key, const char *name, const std::string &text) const
     {
-        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, name, REG_SZ, text.c_str(), DWORD(text.size() + 1)),
+        std::wstring wide(text.size(), L'\0');
+        wide.resize(std::size_t(
+                MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+        const std::wstring wideKey(key, key + std::strlen(key));
+        const std::wstring wideName(name, name + std::strlen(name));
+        ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, wideKey.c_str(), wideName.c_str(), REG_SZ, wide.c_str(),
+                                  DWORD((wide.size() + 1) * sizeof(wchar_t))),
                   ERROR_SUCCESS);
     }
 
@@ -198,6 +222,26 @@ TEST_F(SystemInfoOnWindows, startsTheToolInTheRegisteredFolderWithoutACommandLin
     machine.setText(FolderKey, "MSINFO", toolFolder.string());
     ASSERT_TRUE(startTool());
     EXPECT_EQ(awaitStarts(toolFolder).size(), 1u);
+}
+
+// A tool registered in a folder outside the ANSI code page is found and
+// started, by its command line or by its folder.
+TEST_F(SystemInfoOnWindows, startsARegisteredCommandLineInANonAnsiFolder)
+{
+    const std::filesystem::path commandFolder = temp.inside(NonAnsiFolder);
+    const std::string line = quoted(utf8Of(placeRecorder(commandFolder, "tool.exe"))) + " /vrillane";
+    machine.setText(CommandKey, "PATH", line);
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(awaitStarts(commandFolder), std::vector<std::string> { line });
+}
+
+TEST_F(SystemInfoOnWindows, startsTheToolInANonAnsiRegisteredFolder)
+{
+    const std::filesystem::path toolFolder = temp.inside(NonAnsiFolder);
+    placeRecorder(toolFolder, "MSINFO32.EXE");
+    machine.setText(FolderKey, "MSINFO", utf8Of(toolFolder));
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(awaitStarts(toolFolder), std::vector<std::string> { utf8Of(toolFolder) + "\\MSINFO32.EXE" });
 }
 
 // Neither value: nothing starts and the caller shows its message.
