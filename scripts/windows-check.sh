@@ -65,9 +65,10 @@ fi
 # The kept licence texts against the ones this machine's packages give. A
 # package update (a new compiler version, say) changes them without making
 # the kept ones wrong to ship, so a difference is told, not failed.
-sh "$source_dir/dist/windows/licences.sh" "$build_dir/licences"
-diff -r "$source_dir/dist/windows/licences" "$build_dir/licences" >/dev/null ||
+if ! sh "$source_dir/dist/windows/licences.sh" "$build_dir/licences" ||
+    ! diff -r "$source_dir/dist/windows/licences" "$build_dir/licences" >/dev/null; then
     echo "windows-check: warning: dist/windows/licences differs from this machine's packages; run dist/windows/licences.sh" >&2
+fi
 
 # --- The test suites ---------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-wine.XXXXXX")
