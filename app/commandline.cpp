@@ -2,6 +2,7 @@
 
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
+#include "saver/saverlayout.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -377,9 +378,9 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     }
     if (parser.isSet(zoom)) {
         const std::optional<long long> n = wholeNumber(parser.value(zoom));
-        if (!n || *n < 1 || *n > MaximumZoom) {
+        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
             return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
-                                .arg(MaximumZoom)
+                                .arg(SaverLayout::MaximumZoom)
                                 .arg(parser.value(zoom)));
         }
         if (request.target == Target::MainWindow)

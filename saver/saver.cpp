@@ -32,7 +32,6 @@ constexpr int ExitUsage = 2;
 // for a request to end.
 constexpr std::chrono::milliseconds HiddenPoll(100);
 constexpr double LargestColorValue = 0x00FFFFFF;
-constexpr int MaximumZoom = 8;
 
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
@@ -166,7 +165,8 @@ void Saver::layOut()
 {
     if (m_window.isGone())
         return;
-    m_places = SaverLayout::places(Picture, m_window.geometry(), ForeignWindow::monitors(), m_zoom, MaximumZoom);
+    m_places = SaverLayout::places(Picture, m_window.geometry(), ForeignWindow::monitors(), m_zoom,
+                                   SaverLayout::MaximumZoom);
     for (auto it = m_zoomed.begin(); it != m_zoomed.end();) {
         const bool used = std::any_of(m_places.begin(), m_places.end(),
                                       [&](const SaverLayout::Place &place) { return place.zoom == it->first; });
