@@ -107,11 +107,13 @@ ScreenSession::~ScreenSession()
 void ScreenSession::prepareProgram(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The tests' own offscreen platform is not the program's; a test may
+    // still give one.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString &entry : environment)
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
     m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }

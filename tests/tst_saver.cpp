@@ -185,6 +185,21 @@ TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
     EXPECT_EQ(errors(), "");
 }
 
+// A Wayland session's platform is no use for an X window: the saver takes
+// the X display (Xwayland's) whatever the platform variable says.
+TEST_F(SaverTest, drawsIntoAnXWindowWhateverThePlatformVariableSays)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4") },
+                      { QStringLiteral("QT_QPA_PLATFORM=wayland"),
+                        QStringLiteral("WAYLAND_DISPLAY=wayland-vrillane-none") }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
 TEST_F(SaverTest, rootAloneDrawsOnTheRootWindowsMonitor)
 {
     const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
