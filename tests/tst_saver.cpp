@@ -185,6 +185,30 @@ TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
     EXPECT_EQ(errors(), "");
 }
 
+// A display without shared memory, such as one across the network, gets
+// the same pictures the slow way.
+TEST(SaverWithoutSharedMemory, drawsTheSameFrames)
+{
+    ScreenSession session(ScreenSession::WindowManager::None,
+                          { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") });
+    if (!session.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    QTemporaryDir runtime;
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 500, 600), Grey);
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                           QStringLiteral("4") },
+                                         { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() }));
+    const QRect place(QPoint(90, 98), Picture);
+    EXPECT_TRUE(waitUntil([&] { return showsAFrame(session.grab(window), place, 1, frames); }));
+    session.resizeWindow(window, QSize(700, 450));
+    EXPECT_TRUE(waitUntil(
+            [&] { return showsAFrame(session.grab(window), QRect(QPoint(190, 24), Picture), 1, frames); }));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
 // A Wayland session's platform is no use for an X window: the saver takes
 // the X display (Xwayland's) whatever the platform variable says.
 TEST_F(SaverTest, drawsIntoAnXWindowWhateverThePlatformVariableSays)
