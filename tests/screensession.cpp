@@ -17,16 +17,17 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-ScreenSession::ScreenSession(WindowManager windowManager)
+ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &serverArguments)
 {
     // Xvfb picks a free display number and writes it to the given descriptor.
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return;
     m_server.setProgram(QStringLiteral("Xvfb"));
-    m_server.setArguments({ QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp") });
+    m_server.setArguments(QStringList{ QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                       QStringLiteral("-nolisten"), QStringLiteral("tcp") }
+                          + serverArguments);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setChildProcessModifier([fd = pipeFds[0]] {
         ::close(fd);
@@ -104,18 +105,33 @@ ScreenSession::~ScreenSession()
     }
 }
 
-bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
+void ScreenSession::prepareProgram(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The tests' own offscreen platform is not the program's; a test may
+    // still give one.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString &entry : environment)
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
+{
+    prepareProgram(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.start(binary, {});
+    return m_program.waitForStarted(10000);
+}
+
+bool ScreenSession::startProgramWith(const QStringList &arguments, const QStringList &environment)
+{
+    prepareProgram(environment);
+    m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    m_program.start(QStringLiteral(VRILLANE_BINARY), arguments);
     return m_program.waitForStarted(10000);
 }
 
@@ -207,6 +223,67 @@ QImage ScreenSession::grabScreen(unsigned long window) const
         return QImage();
     const QImage screen = grab(DefaultRootWindow(m_display));
     return screen.copy(QRect(position(window), QSize(attributes.width, attributes.height)));
+}
+
+unsigned long ScreenSession::createWindow(const QRect &geometry, unsigned long background) const
+{
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), geometry.x(), geometry.y(),
+                                              unsigned(geometry.width()), unsigned(geometry.height()), 0, 0,
+                                              background);
+    // Placed where asked, whatever window manager runs.
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(m_display, window, CWOverrideRedirect, &attributes);
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    waitUntil([&] { return isViewable(window); });
+    return window;
+}
+
+void ScreenSession::resizeWindow(unsigned long window, const QSize &size) const
+{
+    XResizeWindow(m_display, window, unsigned(size.width()), unsigned(size.height()));
+    XSync(m_display, False);
+}
+
+void ScreenSession::mapWindow(unsigned long window, bool mapped) const
+{
+    if (mapped)
+        XMapRaised(m_display, window);
+    else
+        XUnmapWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void ScreenSession::destroyWindow(unsigned long window) const
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+namespace {
+bool accessRefused = false;
+} // namespace
+
+bool ScreenSession::canTakeButtons(unsigned long window) const
+{
+    XSync(m_display, False);
+    accessRefused = false;
+    const auto previous = XSetErrorHandler([](Display *, XErrorEvent *error) {
+        accessRefused = accessRefused || error->error_code == BadAccess;
+        return 0;
+    });
+    XSelectInput(m_display, window, ButtonPressMask);
+    XSync(m_display, False);
+    XSelectInput(m_display, window, NoEventMask);
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return !accessRefused;
+}
+
+unsigned long ScreenSession::rootWindow() const
+{
+    return m_display ? DefaultRootWindow(m_display) : 0;
 }
 
 void ScreenSession::requestClose(unsigned long window) const
