@@ -11,6 +11,8 @@
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -86,10 +88,32 @@ QIcon programIcon()
     return QIcon(pixmap);
 }
 
+// The main window to assistive technology: a frame, as an application's
+// window is, that says what it shows and how to reach the Options.
+class RUDAccessible : public QAccessibleWidget
+{
+public:
+    explicit RUDAccessible(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+};
+
+QAccessibleInterface *rudAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(RUD::staticMetaObject.className()))
+        return nullptr;
+    QWidget *window = qobject_cast<RUD *>(object);
+    return window ? new RUDAccessible(window) : nullptr;
+}
+
 } // namespace
 
 RUD::RUD()
 {
+    QAccessible::installFactory(rudAccessible);
+    setAccessibleDescription(QStringLiteral(
+            "A double helix of coloured rungs, turning. A right click, the Menu key or Shift+F10 opens Options."));
     setWindowTitle(QStringLiteral("Vrillane"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
