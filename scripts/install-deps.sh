@@ -13,6 +13,10 @@ libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xser
 libxtst-dev libxdamage-dev locales
 desktop-file-utils appstream mandoc lintian dpkg-dev
 g++-mingw-w64-x86-64-posix wine wine64 unzip"
+# The screen reader's view of the real program (tests/tst_atspi): a private
+# D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
+# to walk the accessible tree.
+packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
 
 missing=""
 for package in $packages; do
