@@ -86,6 +86,11 @@ About::About(QWidget *parent)
     // with the buttons' text.
     const TwipScale scale = TwipScale::of(screen());
     setFixedSize(scale.pixels(5760), scale.pixels(4905));
+    // The buttons were made for the dialog font; the usual desktop font is
+    // larger and would cut "System Info..." short.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(scale.pointsToPixels(Platform::DialogFontPoints));
+    setFont(dialogFont);
 
     m_picture1 = new PictureBox(&m_backBuffer, this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 namespace {
 
 // The caption starts where the controls inside do, 120 twips in.
@@ -48,7 +50,9 @@ CaptionFrame::CaptionFrame(const QString &caption, ColorValue captionColor, cons
 QRect CaptionFrame::captionRect() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return QRect(m_captionLeft, 0, metrics.horizontalAdvance(title()), metrics.height());
+    // Wide enough for the glyphs' overhangs too, which would be cut off.
+    const int width = std::max(metrics.horizontalAdvance(title()), metrics.boundingRect(title()).right() + 1);
+    return QRect(m_captionLeft, 0, width, metrics.height());
 }
 
 QRect CaptionFrame::borderRect() const

@@ -93,10 +93,6 @@ constexpr int ClientTop = 3750;
 constexpr int ClientWidth = 7635;
 constexpr int ClientHeight = 5070;
 
-// The layout is made for an 8-point dialog font: 11 pixels at 96 dots per
-// inch, and as many more as the screen's text is larger.
-constexpr double DialogFontPoints = 8;
-
 // Until the window system has framed the dialog its frame is not known:
 // room for borders and a title bar as the main window's designed frame has.
 constexpr QMargins EstimatedFrame(3, 31, 4, 3);
@@ -266,7 +262,7 @@ Dialog::Dialog(HelixModel &model, QWidget *pickerOwner)
     // The platform's dialog font at the design's point size; the usual
     // desktop font is larger and would cut the value labels short.
     QFont dialogFont = font();
-    dialogFont.setPixelSize(m_scale.pointsToPixels(DialogFontPoints));
+    dialogFont.setPixelSize(m_scale.pointsToPixels(Platform::DialogFontPoints));
     setFont(dialogFont);
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);

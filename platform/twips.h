@@ -11,6 +11,10 @@ namespace Platform {
 // and keeps them so that a stored value means the same window on any screen.
 inline constexpr int TwipsPerPixel = 15;
 
+// The dialogs' layouts are made for an 8-point dialog font: 11 pixels at 96
+// dots per inch.
+inline constexpr double DialogFontPoints = 8;
+
 // A twip is 1/1440 of a logical inch: laid out in twips, a window grows
 // with the screen's text size, 15 twips to the pixel at 96 dots per inch,
 // 10 at 144.

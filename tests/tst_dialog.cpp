@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
@@ -1688,6 +1689,71 @@ TEST_F(DialogTest, framesHaveTheirDesignedPlaces)
     EXPECT_EQ(control<QWidget>("Frame1")->geometry(), QRect(8, 8, 401, 321));
     EXPECT_EQ(control<QWidget>("Frame2")->geometry(), QRect(8, 248, 385, 65));
 }
+
+// --- The layout at the design resolution -------------------------------------
+
+struct PlaceRow
+{
+    const char *name;
+    const char *objectName;
+    int index; // in its control array; -1 for the others
+    QRect geometry; // in its container, at 96 dots per inch
+};
+
+void PrintTo(const PlaceRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ControlPlace : public DialogTest, public ::testing::WithParamInterface<PlaceRow>
+{
+};
+
+// At 96 dots per inch, 15 twips to the pixel, each control where it has
+// always been; the value labels as wide as their texts need.
+TEST_P(ControlPlace, isTheDesignedOneAtTheDesignResolution)
+{
+    const PlaceRow &row = GetParam();
+    ASSERT_DOUBLE_EQ(dialog()->screen()->logicalDotsPerInchY(), 96.0);
+    const QWidget *w = row.index < 0 ? control<QWidget>(row.objectName) : member<QWidget>(row.objectName, row.index);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), row.geometry);
+    EXPECT_EQ(w->font().pixelSize(), w->objectName() == "Label9" ? 10 : 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogLayout, ControlPlace,
+        ::testing::Values(
+                          PlaceRow { "OKButton", "OKButton", -1, QRect(416, 8, 81, 25) },
+                          PlaceRow { "Command2", "Command2", -1, QRect(416, 40, 81, 25) },
+                          PlaceRow { "CancelButton", "CancelButton", -1, QRect(416, 72, 81, 25) },
+                          PlaceRow { "Frame1", "Frame1", -1, QRect(8, 8, 401, 321) },
+                          PlaceRow { "Label1", "Label1", -1, QRect(8, 24, 89, 17) },
+                          PlaceRow { "HScroll1", "HScroll1", -1, QRect(128, 24, 265, 17) },
+                          PlaceRow { "Label2", "Label2", -1, QRect(8, 48, 89, 17) },
+                          PlaceRow { "HScroll2", "HScroll2", -1, QRect(128, 48, 265, 17) },
+                          PlaceRow { "Label3", "Label3", -1, QRect(8, 72, 93, 17) },
+                          PlaceRow { "HScroll3", "HScroll3", -1, QRect(128, 72, 265, 17) },
+                          PlaceRow { "Label4", "Label4", -1, QRect(8, 96, 89, 17) },
+                          PlaceRow { "HScroll4", "HScroll4", -1, QRect(128, 96, 265, 17) },
+                          PlaceRow { "Label6", "Label6", -1, QRect(8, 120, 97, 17) },
+                          PlaceRow { "HScroll5", "HScroll5", -1, QRect(128, 120, 265, 17) },
+                          PlaceRow { "Label7", "Label7", -1, QRect(8, 144, 107, 17) },
+                          PlaceRow { "HScroll6", "HScroll6", -1, QRect(128, 144, 265, 17) },
+                          PlaceRow { "Label8", "Label8", -1, QRect(8, 168, 97, 17) },
+                          PlaceRow { "HScroll7", "HScroll7", -1, QRect(128, 168, 265, 17) },
+                          PlaceRow { "Label9", "Label9", -1, QRect(8, 192, 113, 17) },
+                          PlaceRow { "HScroll8", "HScroll8", -1, QRect(128, 192, 265, 17) },
+                          PlaceRow { "Label5", "Label5", -1, QRect(8, 216, 97, 17) },
+                          PlaceRow { "Combo2", "Combo2", -1, QRect(128, 216, 265, 21) },
+                          PlaceRow { "Frame2", "Frame2", -1, QRect(8, 248, 385, 65) },
+                          PlaceRow { "Option1_0", "Option1", 0, QRect(8, 16, 73, 17) },
+                          PlaceRow { "Combo1_0", "Combo1", 0, QRect(120, 16, 117, 21) },
+                          PlaceRow { "Command1_0", "Command1", 0, QRect(98, 2, 17, 17) },
+                          PlaceRow { "Option1_1", "Option1", 1, QRect(8, 40, 105, 17) },
+                          PlaceRow { "Combo1_1", "Combo1", 1, QRect(256, 16, 117, 21) },
+                          PlaceRow { "Command1_1", "Command1", 1, QRect(98, 2, 17, 17) }),
+        [](const auto &info) { return std::string(info.param.name); });
 
 // --- Closing while the About box runs ----------------------------------------
 
