@@ -167,8 +167,9 @@ protected:
 
 TEST_F(Layout, screenHasTheResolutionAsked)
 {
-    if (askedDpi() > 0)
+    if (askedDpi() > 0) {
         EXPECT_DOUBLE_EQ(screenDpi(), askedDpi());
+    }
     EXPECT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
 }
 
