@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,19 @@ std::optional<std::string> missingPackages()
 }
 
 // A D-Bus session bus of the test's own, on which the AT-SPI bus starts.
+// The AT-SPI bus puts its socket in the runtime folder: each session has a
+// folder of its own, so that tests running side by side never share a bus.
 class SessionBus
 {
 public:
     SessionBus()
     {
+        if (!m_runtime.isValid())
+            return;
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_daemon.setProcessEnvironment(env);
         m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -89,8 +98,10 @@ public:
     SessionBus &operator=(const SessionBus &) = delete;
 
     QString address() const { return m_address; }
+    QString runtimeFolder() const { return m_runtime.path(); }
 
 private:
+    QTemporaryDir m_runtime;
     QProcess m_daemon;
     QByteArray m_output;
     QString m_address;
@@ -176,6 +187,7 @@ protected:
         s_screen = std::make_unique<ScreenSession>();
         ASSERT_TRUE(s_screen->isRunning()) << "Xvfb did not start";
         ASSERT_TRUE(s_screen->startProgram({ QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + s_bus->address(),
+                                             QStringLiteral("XDG_RUNTIME_DIR=") + s_bus->runtimeFolder(),
                                              QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1") }));
         s_main = s_screen->findWindow(QStringLiteral("Vrillane"));
         ASSERT_NE(s_main, 0u);
@@ -203,6 +215,7 @@ protected:
         QProcess python;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), s_bus->address());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s_bus->runtimeFolder());
         env.insert(QStringLiteral("DISPLAY"), s_screen->displayName());
         python.setProcessEnvironment(env);
         python.start(s_python, QStringList { Script } + arguments);
