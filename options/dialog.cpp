@@ -1,6 +1,7 @@
 #include "options/dialog.h"
 
 #include "helix/colorschemes.h"
+#include "helix/placement.h"
 #include "options/accessiblefactory.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
@@ -9,7 +10,6 @@
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "platform/qcolorvalue.h"
-#include "helix/placement.h"
 #include "platform/runtime.h"
 #include "platform/twips.h"
 #include "options/schemelist.h"
