@@ -22,21 +22,21 @@
 namespace {
 
 using Platform::toQColor;
-using Platform::twipsRect;
-using Platform::twipsToPixels;
+using Platform::TwipScale;
 
 // The credits rise half a pixel a frame.
 constexpr double CreditsStep = 0.5;
 
 // One of the decorative lines, a pixel thick. Like a drawn line it covers
 // its start point and stops short of its end point.
-void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPoint toTwips, ColorValue color)
+void addLine(QWidget *parent, const TwipScale &scale, const char *name, int index, QPoint fromTwips, QPoint toTwips,
+             ColorValue color)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(QString::fromLatin1(name));
     line->setProperty("index", index);
-    const QPoint from(twipsToPixels(fromTwips.x()), twipsToPixels(fromTwips.y()));
-    const QPoint to(twipsToPixels(toTwips.x()), twipsToPixels(toTwips.y()));
+    const QPoint from(scale.pixels(fromTwips.x()), scale.pixels(fromTwips.y()));
+    const QPoint to(scale.pixels(toTwips.x()), scale.pixels(toTwips.y()));
     line->setGeometry(QRect(from, QSize(std::max(to.x() - from.x(), 1), std::max(to.y() - from.y(), 1))));
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, toQColor(color));
@@ -59,6 +59,15 @@ QFont creditFont(Credits::Font kind)
     return font;
 }
 
+// The credit lines in order, one to a line.
+QString creditsText()
+{
+    QStringList lines;
+    for (const Credits::Line &line : Credits::Lines)
+        lines << QString::fromLatin1(line.text);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The title bar without a close button, and no minimise or maximise button.
 constexpr Qt::WindowFlags TrimmedFlags =
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -73,31 +82,42 @@ About::About(QWidget *parent)
     // A dialog window is transient for the program's window group, which
     // keeps it out of the taskbar.
     setWindowFlags(TrimmedFlags | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(5760), twipsToPixels(4905));
+    // Laid out in twips at the screen's logical resolution, so that it grows
+    // with the buttons' text.
+    const TwipScale scale = TwipScale::of(screen());
+    setFixedSize(scale.pixels(5760), scale.pixels(4905));
+    // The buttons were made for the dialog font; the usual desktop font is
+    // larger and would cut "System Info..." short.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(scale.pointsToPixels(Platform::DialogFontPoints));
+    setFont(dialogFont);
 
     m_picture1 = new PictureBox(&m_backBuffer, this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setGeometry(twipsRect(120, 120, 5535, 3375));
+    m_picture1->setGeometry(scale.rect(120, 120, 5535, 3375));
     QPalette palette = m_picture1->palette();
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, toQColor(Credits::TextColor));
     m_picture1->setPalette(palette);
+    // What scrolls by, for those who hear the box rather than see it.
+    m_picture1->setAccessibleName(QStringLiteral("Credits"));
+    m_picture1->setAccessibleDescription(creditsText());
 
     m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setGeometry(twipsRect(4275, 3900, 1260, 345));
+    m_cmdOK->setGeometry(scale.rect(4275, 3900, 1260, 345));
     m_cmdOK->setDefault(true);
     connect(m_cmdOK, &QPushButton::clicked, this, &About::okClicked);
 
     m_cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     m_cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    m_cmdSysInfo->setGeometry(twipsRect(4290, 4320, 1245, 345));
+    m_cmdSysInfo->setGeometry(scale.rect(4290, 4320, 1245, 345));
     connect(m_cmdSysInfo, &QPushButton::clicked, this, &About::StartSysInfo);
 
     // An etched rule above the buttons, and a light edge right of the picture.
-    addLine(this, "Line1", 1, QPoint(120, 3720), QPoint(5685, 3720), 0x808080);
-    addLine(this, "Line1", 0, QPoint(135, 3735), QPoint(5670, 3735), 0xFFFFFF);
-    addLine(this, "Line2", 1, QPoint(5655, 120), QPoint(5655, 3480), 0xC0C0C0);
+    addLine(this, scale, "Line1", 1, QPoint(120, 3720), QPoint(5685, 3720), 0x808080);
+    addLine(this, scale, "Line1", 0, QPoint(135, 3735), QPoint(5670, 3735), 0xFFFFFF);
+    addLine(this, scale, "Line2", 1, QPoint(5655, 120), QPoint(5655, 3480), 0xC0C0C0);
 
     setTabOrder(m_cmdSysInfo, m_cmdOK);
     // Given before the first show, or the dialog would hand it to OK as the

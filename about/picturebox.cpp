@@ -2,11 +2,36 @@
 
 #include "platform/surface.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
+
+namespace {
+
+// A picture to assistive technology, which hears its name and description.
+class PictureBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(QWidget *box)
+        : QAccessibleWidget(box, QAccessible::Graphic)
+    {
+    }
+};
+
+QAccessibleInterface *pictureBoxAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(PictureBox::staticMetaObject.className()))
+        return nullptr;
+    QWidget *box = qobject_cast<PictureBox *>(object);
+    return box ? new PictureBoxAccessible(box) : nullptr;
+}
+
+} // namespace
 
 PictureBox::PictureBox(const Surface *buffer, QWidget *parent)
     : QFrame(parent), m_buffer(buffer)
 {
+    QAccessible::installFactory(pictureBoxAccessible);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(BorderWidth);
     // Every pixel is painted below; nothing needs clearing first.

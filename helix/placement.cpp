@@ -24,6 +24,22 @@ const QRect &nearest(const QList<QRect> &areas, const QPoint &point)
     });
 }
 
+// The area that holds most of rect, or the one nearest its top-left corner.
+const QRect &home(const QList<QRect> &areas, const QRect &rect)
+{
+    const QRect *best = nullptr;
+    long long most = 0;
+    for (const QRect &area : areas) {
+        const QRect common = area & rect;
+        const long long shared = common.isEmpty() ? 0 : (long long)common.width() * common.height();
+        if (shared > most) {
+            most = shared;
+            best = &area;
+        }
+    }
+    return best ? *best : nearest(areas, rect.topLeft());
+}
+
 } // namespace
 
 namespace Placement {
@@ -46,6 +62,17 @@ QRect fit(const QRect &outer, const QMargins &frame, const QList<QRect> &availab
     const int shownHeight = std::min(size.height(), frame.top() + VisibleBelowTitle);
     const int top = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - shownHeight));
     return QRect(QPoint(left, top), size);
+}
+
+QRect onScreen(const QRect &client, const QMargins &frame, const QList<QRect> &availableAreas)
+{
+    if (availableAreas.isEmpty())
+        return client;
+    const QRect outer = client.marginsAdded(frame);
+    const QRect &area = home(availableAreas, outer);
+    const int left = std::max(std::min(outer.left(), area.right() + 1 - outer.width()), area.left());
+    const int top = std::max(std::min(outer.top(), area.bottom() + 1 - outer.height()), area.top());
+    return client.translated(left - outer.left(), top - outer.top());
 }
 
 } // namespace Placement

@@ -17,6 +17,13 @@ namespace Placement {
 // least one pixel.
 QRect fit(const QRect &outer, const QMargins &frame, const QList<QRect> &availableAreas);
 
+// A window that must be seen whole, as a dialog: the client rectangle moved
+// as little as needed for it and its frame to lie wholly on the available
+// area it is most on (the nearest, when on none); one larger than that area
+// keeps its top-left corner, and so its title bar, on it. No areas: the
+// rectangle as it was.
+QRect onScreen(const QRect &client, const QMargins &frame, const QList<QRect> &availableAreas);
+
 } // namespace Placement
 
 #endif

@@ -12,6 +12,8 @@
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -24,6 +26,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -87,10 +90,32 @@ QIcon programIcon()
     return QIcon(pixmap);
 }
 
+// The main window to assistive technology: a frame, as an application's
+// window is, that says what it shows and how to reach the Options.
+class RUDAccessible : public QAccessibleWidget
+{
+public:
+    explicit RUDAccessible(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+};
+
+QAccessibleInterface *rudAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(RUD::staticMetaObject.className()))
+        return nullptr;
+    QWidget *window = qobject_cast<RUD *>(object);
+    return window ? new RUDAccessible(window) : nullptr;
+}
+
 } // namespace
 
 RUD::RUD()
 {
+    QAccessible::installFactory(rudAccessible);
+    setAccessibleDescription(QStringLiteral(
+            "A double helix of coloured rungs, turning. A right click, the Menu key or Shift+F10 opens Options."));
     setWindowTitle(QStringLiteral("Vrillane"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -182,12 +207,55 @@ void RUD::renderFrame()
     // Straight to the window where the display allows, else through Qt.
     const QPoint offset(m_offsetX, m_offsetY);
     if (!changed.isEmpty() && !m_presenter.present(this, m_backBuffer.image(), changed, offset))
-        repaint(changed.translated(offset));
+        repaint(shownArea(changed));
+}
+
+RUD::ShownFrame RUD::shownFrame() const
+{
+    const double ratio = devicePixelRatioF();
+    ShownFrame shown;
+    shown.ratio = ratio;
+    shown.scale = std::max(1, int(std::floor(ratio + 1e-9)));
+    shown.fractional = std::abs(ratio - std::round(ratio)) > 1e-9;
+    if (!shown.fractional) {
+        shown.place = QRect(m_offsetX, m_offsetY, m_backBuffer.width(), m_backBuffer.height());
+        return shown;
+    }
+    const int deviceWidth = RoundToInt32(width() * ratio);
+    const int deviceHeight = RoundToInt32(height() * ratio);
+    const int pictureWidth = m_backBuffer.width() * shown.scale;
+    const int pictureHeight = m_backBuffer.height() * shown.scale;
+    shown.place = QRect(RoundToInt32(deviceWidth / 2.0 - pictureWidth / 2.0),
+                        RoundToInt32(deviceHeight / 2.0 - pictureHeight / 2.0), pictureWidth, pictureHeight);
+    return shown;
+}
+
+QRect RUD::shownArea(const QRect &bufferArea) const
+{
+    const ShownFrame shown = shownFrame();
+    if (!shown.fractional)
+        return bufferArea.translated(shown.place.topLeft());
+    const QRectF device(shown.place.x() + bufferArea.x() * shown.scale,
+                        shown.place.y() + bufferArea.y() * shown.scale, bufferArea.width() * shown.scale,
+                        bufferArea.height() * shown.scale);
+    return QRectF(device.topLeft() / shown.ratio, device.size() / shown.ratio).toAlignedRect();
 }
 
 void RUD::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const ShownFrame shown = shownFrame();
+    if (shown.fractional) {
+        // Between whole device-pixel ratios the frame is shown at the whole
+        // scale below, every pixel a square of whole device pixels, rather
+        // than resampled into rungs of one and two pixels.
+        const QRectF picture(QPointF(shown.place.topLeft()) / shown.ratio, QSizeF(shown.place.size()) / shown.ratio);
+        for (const QRect &r : event->region())
+            painter.fillRect(r, Qt::black);
+        if (!m_backBuffer.isNull())
+            painter.drawImage(picture, m_backBuffer.image());
+        return;
+    }
     const QRect frame(m_offsetX, m_offsetY, m_backBuffer.width(), m_backBuffer.height());
     // The area around the frame is black: painted when the window is
     // resized or uncovered, which a frame's own repaint never asks for.

@@ -90,6 +90,21 @@ protected:
 private:
     RUD();
 
+    // Where the frame is shown. At a whole device-pixel ratio Qt scales it
+    // evenly and place is in the window's own coordinates; between whole
+    // ratios it is shown at the whole scale below, and place is in device
+    // pixels.
+    struct ShownFrame
+    {
+        double ratio = 1;
+        int scale = 1;
+        bool fractional = false;
+        QRect place;
+    };
+    ShownFrame shownFrame() const;
+    // The part of the window, in its own coordinates, that shows bufferArea.
+    QRect shownArea(const QRect &bufferArea) const;
+
     void createBuffer();
     void releaseBuffer();
     void restorePlacement();

@@ -1,32 +1,58 @@
 #include "options/captionframe.h"
 
+#include "options/accessiblefactory.h"
 #include "platform/qcolorvalue.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 namespace {
 
 // The caption starts where the controls inside do, 120 twips in.
-constexpr int CaptionLeft = 8;
+constexpr int CaptionLeftTwips = 120;
 // The line stops this far either side of the caption.
-constexpr int CaptionGap = 2;
+constexpr int CaptionGapTwips = 30;
+
+class CaptionFrameAccessible : public QAccessibleWidget
+{
+public:
+    explicit CaptionFrameAccessible(CaptionFrame *frame)
+        : QAccessibleWidget(frame, QAccessible::Grouping)
+    {
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<CaptionFrame *>(widget())->title();
+        return QAccessibleWidget::text(type);
+    }
+};
 
 } // namespace
 
-CaptionFrame::CaptionFrame(const QString &caption, ColorValue captionColor, QWidget *parent)
-    : QGroupBox(caption, parent)
+CaptionFrame::CaptionFrame(const QString &caption, ColorValue captionColor, const Platform::TwipScale &scale,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_caption(caption)
     , m_captionColor(Platform::toQColor(captionColor))
+    , m_captionLeft(scale.pixels(CaptionLeftTwips))
+    , m_captionGap(scale.pixels(CaptionGapTwips))
 {
-    // Otherwise named after the frame around it, if there is one.
-    setAccessibleName(caption);
+    QAccessible::installFactory(accessibleFactory<CaptionFrame, CaptionFrameAccessible>);
 }
 
 QRect CaptionFrame::captionRect() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return QRect(CaptionLeft, 0, metrics.horizontalAdvance(title()), metrics.height());
+    // Wide enough for the glyphs' overhangs too, which would be cut off.
+    const int width = std::max(metrics.horizontalAdvance(title()), metrics.boundingRect(title()).right() + 1);
+    return QRect(m_captionLeft, 0, width, metrics.height());
 }
 
 QRect CaptionFrame::borderRect() const
@@ -42,7 +68,7 @@ void CaptionFrame::paintEvent(QPaintEvent *)
     const QRect caption = captionRect();
     painter.save();
     if (!title().isEmpty())
-        painter.setClipRegion(QRegion(rect()) - caption.adjusted(-CaptionGap, 0, CaptionGap, 0));
+        painter.setClipRegion(QRegion(rect()) - caption.adjusted(-m_captionGap, 0, m_captionGap, 0));
     // A dark line with a light one beside it, etched into the dialog.
     qDrawShadeRect(&painter, borderRect(), palette(), true, 1, 0);
     painter.restore();

@@ -12,12 +12,13 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int BorderWidth = 2;
 constexpr int InnerWidth = 113;
 constexpr int InnerHeight = 17;
-constexpr int ButtonSize = 17;
 
 QIcon downArrow()
 {
@@ -79,16 +80,22 @@ ColorSwatch::ColorSwatch(ColorValue color, QWidget *parent)
     QAccessible::installFactory(accessibleFactory<ColorSwatch, ColorSwatchAccessible>);
     // The two-pixel sunken border of a Windows client edge.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    setFixedSize(InnerWidth + 2 * BorderWidth, InnerHeight + 2 * BorderWidth);
+    setBoxSize(QSize(InnerWidth + 2 * BorderWidth, InnerHeight + 2 * BorderWidth));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setBackgroundColor(color);
 
-    // Flush with the right end of the inner area, its full height.
-    m_button->setGeometry(BorderWidth + InnerWidth - ButtonSize, BorderWidth, ButtonSize, ButtonSize);
     m_button->setIcon(downArrow());
     m_button->setIconSize(QSize(7, 4));
     m_button->setAutoDefault(false);
+}
+
+void ColorSwatch::setBoxSize(const QSize &size)
+{
+    setFixedSize(size);
+    // Flush with the right end of the inner area, its full height.
+    const int buttonSize = std::max(size.height() - 2 * BorderWidth, 0);
+    m_button->setGeometry(size.width() - BorderWidth - buttonSize, BorderWidth, buttonSize, buttonSize);
 }
 
 void ColorSwatch::setBackgroundColor(ColorValue color)

@@ -12,7 +12,8 @@ class QPushButton;
 // itself does nothing; the button is its owner's to connect. With the
 // keyboard focus, which it shows with the style's focus frame, Space (or
 // Alt+Down or F4, as on a drop-down list) asks for a pick while the button
-// is enabled.
+// is enabled. Its design size has an inner area of 113 x 17 pixels; at any
+// size the button is a square of the inner area's height at its right end.
 class ColorSwatch : public QFrame
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     void setBackgroundColor(ColorValue color);
 
     QPushButton *button() const { return m_button; }
+    // The whole box's fixed size, its border included.
+    void setBoxSize(const QSize &size);
 
     // The colour in words, for assistive technology: "red 0, green 0, blue 255".
     QString colorText() const;

@@ -2,6 +2,8 @@
 
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
+#include "helix/placement.h"
+#include "options/accessiblefactory.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "options/optionbutton.h"
@@ -9,18 +11,23 @@
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "platform/qcolorvalue.h"
+#include "platform/runtime.h"
 #include "platform/twips.h"
 #include "options/schemelist.h"
 #include "settings/savesettings.h"
 #include "settings/storedsettings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <charconv>
@@ -29,8 +36,6 @@
 #include <string_view>
 
 namespace {
-
-using Platform::twipsRect;
 
 constexpr ColorValue CaptionBlue = 0x00FF0000;
 constexpr ColorValue DesignColorA = 0x00FF0000; // blue
@@ -86,6 +91,26 @@ constexpr int SliderHeight = 255;
 constexpr int ListTop = 3240;
 constexpr int ListLabelWidth = 1455;
 constexpr int ListHeight = 315;
+
+// The client area's designed place and size.
+constexpr int ClientLeft = 2760;
+constexpr int ClientTop = 3750;
+constexpr int ClientWidth = 7635;
+constexpr int ClientHeight = 5070;
+
+// Until the window system has framed the dialog its frame is not known:
+// room for borders and a title bar as the main window's designed frame has.
+constexpr QMargins EstimatedFrame(3, 31, 4, 3);
+
+// The screen the dialog opens on: the one its designed place is on.
+const QScreen *designScreen()
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const Platform::TwipScale scale = Platform::TwipScale::of(primary);
+    const QPoint place(scale.pixels(ClientLeft), scale.pixels(ClientTop));
+    const QScreen *screen = QGuiApplication::screenAt(place);
+    return screen ? screen : primary;
+}
 
 // A real in plain decimal with the user's decimal separator, no trailing
 // zeros and no decimal part when it is whole: 1.5, 1, 0.3.
@@ -202,6 +227,16 @@ double leadingNumber(std::string_view text)
     return value;
 }
 
+// A dialog to assistive technology, though a window of its own.
+class DialogAccessible : public QAccessibleWidget
+{
+public:
+    explicit DialogAccessible(Dialog *dialog)
+        : QAccessibleWidget(dialog, QAccessible::Dialog)
+    {
+    }
+};
+
 // Runs one step of loading; a step that fails is given up, and the next
 // one runs all the same.
 template<typename Step>
@@ -216,31 +251,34 @@ void tryStep(Step step)
 } // namespace
 
 Dialog::Dialog(HelixModel &model, QWidget *pickerOwner)
-    : m_model(model), m_pickerOwner(pickerOwner)
+    : m_model(model), m_pickerOwner(pickerOwner), m_scale(Platform::TwipScale::of(designScreen()))
 {
+    QAccessible::installFactory(accessibleFactory<Dialog, DialogAccessible>);
     setWindowTitle(QStringLiteral("Options"));
     // A window of its own, with a taskbar button and no owner, so the main
     // window can come in front of it; the close box is its only button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    const QRect client = twipsRect(2760, 3750, 7635, 5070);
-    setGeometry(client);
+    // All of it on the screen it opens on, as near its designed place as
+    // that allows.
+    const QRect client = m_scale.rect(ClientLeft, ClientTop, ClientWidth, ClientHeight);
+    setGeometry(Placement::onScreen(client, EstimatedFrame, Platform::availableScreenAreas()));
     setFixedSize(client.size());
-    // The layout is made for an 8-point dialog font, 11 pixels high; the
-    // usual desktop font is larger and would cut the value labels short.
+    // The platform's dialog font at the design's point size; the usual
+    // desktop font is larger and would cut the value labels short.
     QFont dialogFont = font();
-    dialogFont.setPixelSize(11);
+    dialogFont.setPixelSize(m_scale.pointsToPixels(Platform::DialogFontPoints));
     setFont(dialogFont);
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
-    m_okButton->setGeometry(twipsRect(6240, 120, 1215, 375));
+    m_okButton->setGeometry(m_scale.rect(6240, 120, 1215, 375));
     m_aboutButton = new QPushButton(QStringLiteral("About"), this);
     m_aboutButton->setObjectName(QStringLiteral("Command2"));
-    m_aboutButton->setGeometry(twipsRect(6240, 600, 1215, 375));
+    m_aboutButton->setGeometry(m_scale.rect(6240, 600, 1215, 375));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_cancelButton->setGeometry(twipsRect(6240, 1080, 1215, 375));
+    m_cancelButton->setGeometry(m_scale.rect(6240, 1080, 1215, 375));
     // Neither Enter nor Escape belongs to a button.
     for (QPushButton *button : { m_okButton, m_aboutButton, m_cancelButton }) {
         button->setAutoDefault(false);
@@ -250,9 +288,9 @@ Dialog::Dialog(HelixModel &model, QWidget *pickerOwner)
     connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::cancelClicked);
     connect(m_aboutButton, &QPushButton::clicked, this, &Dialog::aboutClicked);
 
-    m_frame1 = new CaptionFrame(QStringLiteral("RUD:"), CaptionBlue, this);
+    m_frame1 = new CaptionFrame(QStringLiteral("RUD:"), CaptionBlue, m_scale, this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(twipsRect(120, 120, 6015, 4815));
+    m_frame1->setGeometry(m_scale.rect(120, 120, 6015, 4815));
     createSliderRows(m_frame1);
     createColorControls(m_frame1);
     fitValueLabels();
@@ -267,22 +305,24 @@ void Dialog::createSliderRows(QWidget *frame)
         const SliderRow &row = sliderRows[i];
         QLabel *label = new QLabel(labelText(row, rangeOf(row).designValue), frame);
         label->setObjectName(QLatin1String(row.labelName));
-        label->setGeometry(twipsRect(RowLabelLeft, row.top, row.labelWidth, RowLabelHeight));
+        label->setGeometry(m_scale.rect(RowLabelLeft, row.top, row.labelWidth, RowLabelHeight));
         m_valueLabels[i] = label;
 
         OptionSlider *slider = new OptionSlider(rangeOf(row).minimum, rangeOf(row).maximum, rangeOf(row).designValue, frame);
         slider->setObjectName(QLatin1String(row.sliderName));
-        slider->setGeometry(twipsRect(RowControlLeft, row.top, RowControlWidth, SliderHeight));
-        // Heard as its caption and the value its label shows.
+        slider->setGeometry(m_scale.rect(RowControlLeft, row.top, RowControlWidth, SliderHeight));
+        // Heard as its caption and the value its label shows, the label
+        // being the one that labels it.
         slider->setAccessibleName(QLatin1String(row.caption));
-        slider->setValueFormat([&row](int value) { return valueText(row, value); });
+        slider->setValueFormat([&row](int value) { return valueText(row, value); }, rangeOf(row).divisor);
+        label->setBuddy(slider);
         connect(slider, &OptionSlider::changed, this, [this, i](int value) { sliderChanged(i, value); });
         m_sliders[i] = slider;
     }
 
     m_listLabel = new QLabel(QStringLiteral("Line colors:"), frame);
     m_listLabel->setObjectName(QStringLiteral("Label5"));
-    m_listLabel->setGeometry(twipsRect(RowLabelLeft, ListTop, ListLabelWidth, RowLabelHeight));
+    m_listLabel->setGeometry(m_scale.rect(RowLabelLeft, ListTop, ListLabelWidth, RowLabelHeight));
 
     QStringList entries;
     for (const ColorSchemes::Scheme &scheme : ColorSchemes::table)
@@ -292,21 +332,21 @@ void Dialog::createSliderRows(QWidget *frame)
     // Its label to assistive technology; some platforms want a name too.
     m_listLabel->setBuddy(m_list);
     m_list->setAccessibleName(QStringLiteral("Line colors"));
-    m_list->setGeometry(twipsRect(RowControlLeft, ListTop, RowControlWidth, ListHeight));
+    m_list->setGeometry(m_scale.rect(RowControlLeft, ListTop, RowControlWidth, ListHeight));
     connect(m_list, &SchemeList::picked, this, &Dialog::listPicked);
 }
 
 void Dialog::createColorControls(QWidget *frame)
 {
-    m_frame2 = new CaptionFrame(QStringLiteral("Atom colors"), CaptionBlue, frame);
+    m_frame2 = new CaptionFrame(QStringLiteral("Atom colors"), CaptionBlue, m_scale, frame);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(twipsRect(120, 3720, 5775, 975));
+    m_frame2->setGeometry(m_scale.rect(120, 3720, 5775, 975));
 
     const QString captions[2] = { QStringLiteral("To colors"), QStringLiteral("Random colors") };
-    const QRect optionPlaces[2] = { twipsRect(120, 240, 1095, 255), twipsRect(120, 600, 1575, 255) };
+    const QRect optionPlaces[2] = { m_scale.rect(120, 240, 1095, 255), m_scale.rect(120, 600, 1575, 255) };
     const ColorValue designColors[2] = { DesignColorA, DesignColorB };
     const QString atoms[2] = { QStringLiteral("A"), QStringLiteral("B") };
-    const QRect swatchPlaces[2] = { twipsRect(1800, 240, 1755, 315), twipsRect(3840, 240, 1755, 315) };
+    const QRect swatchPlaces[2] = { m_scale.rect(1800, 240, 1755, 315), m_scale.rect(3840, 240, 1755, 315) };
     for (int i = 0; i < 2; ++i) {
         OptionButton *option = new OptionButton(captions[i], m_frame2);
         option->setObjectName(QStringLiteral("Option1"));
@@ -318,6 +358,7 @@ void Dialog::createColorControls(QWidget *frame)
         swatch->setObjectName(QStringLiteral("Combo1"));
         swatch->setProperty("Index", i);
         swatch->move(swatchPlaces[i].topLeft());
+        swatch->setBoxSize(swatchPlaces[i].size());
         swatch->setAccessibleName(QStringLiteral("Color of atom ") + atoms[i]);
         connect(swatch, &ColorSwatch::pickRequested, this, [this, i] { colorButtonClicked(i, m_swatches[i]); });
         m_swatches[i] = swatch;
@@ -365,7 +406,7 @@ void Dialog::fitValueLabels()
         if (!label)
             return;
         const SliderRow &row = sliderRows[i];
-        const int room = Platform::twipsToPixels(ValueLabelRoom);
+        const int room = m_scale.pixels(RowLabelLeft + ValueLabelRoom) - m_scale.pixels(RowLabelLeft);
         label->setFont(QFont());
         QFont font = label->font();
         int needed = widestLabelText(row, font);
@@ -378,7 +419,8 @@ void Dialog::fitValueLabels()
         }
         if (font != label->font())
             label->setFont(font);
-        label->resize(std::clamp(needed, Platform::twipsToPixels(row.labelWidth), room), label->height());
+        const int designWidth = m_scale.rect(RowLabelLeft, row.top, row.labelWidth, RowLabelHeight).width();
+        label->resize(std::clamp(needed, designWidth, room), label->height());
     }
 }
 

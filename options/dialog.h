@@ -3,6 +3,7 @@
 
 #include "app/colorvalue.h"
 #include "helix/helixmodel.h"
+#include "platform/twips.h"
 
 #include <QWidget>
 
@@ -81,6 +82,8 @@ private:
 
     HelixModel &m_model;
     QWidget *m_pickerOwner = nullptr;
+    // Twips to pixels at the logical resolution of the screen it opens on.
+    Platform::TwipScale m_scale;
     // The model values in force at the last LoadThing, for Cancel; the atom
     // colours are the swatches' ("C" is not kept).
     HelixOptions m_snapshot;

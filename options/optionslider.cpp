@@ -1,5 +1,6 @@
 #include "options/optionslider.h"
 
+#include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "options/accessiblefactory.h"
 
@@ -10,12 +11,15 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
 
-// A scroll bar to assistive technology, whose value text is the one its
-// owner shows rather than the raw position.
+// A scroll bar to assistive technology, whose value, range, step and value
+// text are the ones its owner shows rather than the raw positions: a screen
+// reader says 1.5 where the label says "Speed: (1.5)", not 15.
 class OptionSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
@@ -38,15 +42,26 @@ public:
         return QAccessibleWidget::text(type);
     }
 
-    QVariant currentValue() const override { return slider()->value(); }
-    // A change from assistive technology is a completed change, like a key.
-    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+    QVariant currentValue() const override { return slider()->shownValue(); }
+    // A change from assistive technology is a completed change, like a key;
+    // it goes to the nearest position within the range.
+    void setCurrentValue(const QVariant &value) override
+    {
+        bool isNumber = false;
+        const double shown = value.toDouble(&isNumber);
+        if (!isNumber || std::isnan(shown))
+            return;
+        const double position = std::clamp(shown * slider()->divisor(), double(slider()->minimum()),
+                                           double(slider()->maximum()));
+        slider()->setValue(RoundToInt32(position));
+    }
+    QVariant maximumValue() const override { return shown(slider()->maximum()); }
+    QVariant minimumValue() const override { return shown(slider()->minimum()); }
+    QVariant minimumStepSize() const override { return shown(slider()->singleStep()); }
 
 private:
     OptionSlider *slider() const { return static_cast<OptionSlider *>(widget()); }
+    double shown(int position) const { return double(position) / slider()->divisor(); }
 };
 
 } // namespace
@@ -81,9 +96,15 @@ QString OptionSlider::valueText() const
     return m_format ? m_format(value()) : QString::number(value());
 }
 
-void OptionSlider::setValueFormat(ValueFormat format)
+double OptionSlider::shownValue() const
+{
+    return double(value()) / m_divisor;
+}
+
+void OptionSlider::setValueFormat(ValueFormat format, int divisor)
 {
     m_format = std::move(format);
+    m_divisor = std::max(divisor, 1);
 }
 
 void OptionSlider::keyPressEvent(QKeyEvent *event)

@@ -9,8 +9,8 @@
 // is complete: an arrow or trough click, a key, the release of a dragged
 // thumb, or a new value from code; never while the thumb is being dragged.
 // Every step, small or large, is 1. It shows that it has the keyboard focus
-// with the style's focus frame, and tells assistive technology its value in
-// the words of its owner's label.
+// with the style's focus frame, and tells assistive technology its value as
+// its owner's label shows it: the number and its text.
 class OptionSlider : public QScrollBar
 {
     Q_OBJECT
@@ -25,10 +25,12 @@ public:
     // changes; the current value again changes nothing either.
     void setCheckedValue(int value);
 
-    // The value as its owner shows it (1.5 for 15 tenths); the plain number
-    // until a format is given.
+    // The value as its owner shows it (1.5 for 15 tenths, divisor 10); the
+    // plain number until a format is given.
     QString valueText() const;
-    void setValueFormat(ValueFormat format);
+    double shownValue() const;
+    int divisor() const { return m_divisor; }
+    void setValueFormat(ValueFormat format, int divisor = 1);
 
 Q_SIGNALS:
     void changed(int value);
@@ -39,6 +41,7 @@ protected:
 
 private:
     ValueFormat m_format;
+    int m_divisor = 1;
 };
 
 #endif

@@ -17,6 +17,10 @@ desktop-file-utils appstream mandoc lintian dpkg-dev
 g++-mingw-w64-x86-64-posix wine wine64 unzip
 libxml2-utils
 xscreensaver"
+# The screen reader's view of the real program (tests/tst_atspi): a private
+# D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
+# to walk the accessible tree.
+packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
 
 missing=""
 for package in $packages; do

@@ -199,6 +199,38 @@ QPoint ScreenSession::position(unsigned long window) const
     return QPoint(x, y);
 }
 
+QRect ScreenSession::outerRect(unsigned long window) const
+{
+    // The ancestor that is a child of the root: the frame, or the window
+    // itself where nothing framed it.
+    Window current = window;
+    for (;;) {
+        Window root;
+        Window parent;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, current, &root, &parent, &children, &count))
+            return QRect();
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        current = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, current, &attributes))
+        return QRect();
+    const int border = attributes.border_width;
+    return QRect(attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border);
+}
+
+QSize ScreenSession::screenSize() const
+{
+    if (!m_display)
+        return QSize();
+    return QSize(DisplayWidth(m_display, DefaultScreen(m_display)), DisplayHeight(m_display, DefaultScreen(m_display)));
+}
+
 QImage ScreenSession::grab(unsigned long window) const
 {
     XWindowAttributes attributes;

@@ -66,6 +66,9 @@ public:
     bool isViewable(unsigned long window) const;
     // The window's top-left corner on the screen.
     QPoint position(unsigned long window) const;
+    // The window with the frame a window manager put round it, on the screen.
+    QRect outerRect(unsigned long window) const;
+    QSize screenSize() const;
     QImage grab(unsigned long window) const;
     // What the user sees where the window is: the screen's own pixels, with
     // whatever lies on top of the window.

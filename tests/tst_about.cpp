@@ -7,6 +7,7 @@
 #include "platform/surface.h"
 #include "tests/testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -237,6 +238,22 @@ TEST_F(AboutTest, windowIsAFixedDialogWithItsCaptions)
     EXPECT_EQ(about->BufferWidth(), 365.0f);
     EXPECT_EQ(about->BufferHeight(), 221.0f);
     EXPECT_EQ(about->BackBuffer().image().size(), QSize(365, 221));
+}
+
+TEST_F(AboutTest, pictureTellsAssistiveTechnologyTheCreditsItScrolls)
+{
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(about);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::Dialog);
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(picture1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+    const QStringList heard = picture->text(QAccessible::Description).split(QLatin1Char('\n'));
+    QStringList credits;
+    for (const Credits::Line &line : Credits::Lines)
+        credits << QString::fromLatin1(line.text);
+    EXPECT_EQ(heard, credits);
 }
 
 TEST_F(AboutTest, trimSystemMenuTakesTheCloseButtonAwayAndKeepsTheBoxHidden)

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
@@ -1030,6 +1031,10 @@ struct SliderValueRow
     int value;
     const char *label;
     const char *valueText;
+    double shown; // the number the label shows
+    double minimum;
+    double maximum;
+    double step;
     QLocale locale;
 };
 
@@ -1042,7 +1047,8 @@ class AccessibleSliderValue : public DialogTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(AccessibleSliderValue, readsWhatItsLabelShowsAndGivesTheRawPosition)
+// A screen reader hears the number the label shows, never the raw position.
+TEST_P(AccessibleSliderValue, isTheNumberItsLabelShows)
 {
     const SliderValueRow &row = GetParam();
     QLocale::setDefault(row.locale);
@@ -1057,18 +1063,61 @@ TEST_P(AccessibleSliderValue, readsWhatItsLabelShowsAndGivesTheRawPosition)
     EXPECT_TRUE(label.endsWith(QLatin1Char('(') + QLatin1String(row.valueText) + QLatin1Char(')'))) << label.toStdString();
     QAccessibleValueInterface *value = iface->valueInterface();
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->currentValue().toInt(), row.value);
-    EXPECT_EQ(value->minimumValue().toInt(), s->minimum());
-    EXPECT_EQ(value->maximumValue().toInt(), s->maximum());
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), row.shown);
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), row.minimum);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), row.maximum);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), row.step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
         DialogAccessibility, AccessibleSliderValue,
-        ::testing::Values(SliderValueRow { "speedInTenths", 2, 15, "Label2", "1.5", QLocale::c() },
-                          SliderValueRow { "speedWithADecimalComma", 2, 15, "Label2", "1,5", QLocale(QLocale::German) },
-                          SliderValueRow { "lineSpaceWhole", 5, 70, "Label6", "7", QLocale::c() },
-                          SliderValueRow { "sleepMaximum", 1, 100, "Label1", "100", QLocale::c() },
-                          SliderValueRow { "fewestLines", 8, 10, "Label9", "10", QLocale::c() }),
+        ::testing::Values(SliderValueRow { "speedInTenths", 2, 15, "Label2", "1.5", 1.5, 0.1, 4, 0.1, QLocale::c() },
+                          SliderValueRow { "speedWhole", 2, 10, "Label2", "1", 1, 0.1, 4, 0.1, QLocale::c() },
+                          SliderValueRow { "speedWithADecimalComma", 2, 15, "Label2", "1,5", 1.5, 0.1, 4, 0.1,
+                                           QLocale(QLocale::German) },
+                          SliderValueRow { "lineSpaceWhole", 5, 70, "Label6", "7", 7, 1, 7, 0.1, QLocale::c() },
+                          SliderValueRow { "sleepMaximum", 1, 100, "Label1", "100", 100, 0, 100, 1, QLocale::c() },
+                          SliderValueRow { "angle", 4, 30, "Label4", "30", 30, 0, 90, 1, QLocale::c() },
+                          SliderValueRow { "fewestLines", 8, 10, "Label9", "10", 10, 10, 300, 1, QLocale::c() }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+struct SetValueRow
+{
+    const char *name;
+    int slider;
+    double given; // in the label's numbers
+    int position;
+    const char *label;
+    const char *labelText;
+};
+
+void PrintTo(const SetValueRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AccessibleSetValue : public DialogTest, public ::testing::WithParamInterface<SetValueRow>
+{
+};
+
+TEST_P(AccessibleSetValue, movesTheSliderAsTheUserDoes)
+{
+    const SetValueRow &row = GetParam();
+    startUp();
+    QAccessibleValueInterface *value = accessible(slider(row.slider))->valueInterface();
+    ASSERT_NE(value, nullptr);
+    value->setCurrentValue(row.given);
+    EXPECT_EQ(slider(row.slider)->value(), row.position);
+    EXPECT_EQ(labelText(row.label), row.labelText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogAccessibility, AccessibleSetValue,
+        ::testing::Values(SetValueRow { "atomWidth", 3, 7, 7, "Label3", "Atom width: (7)" },
+                          SetValueRow { "speedInTenths", 2, 2.5, 25, "Label2", "Speed: (2.5)" },
+                          SetValueRow { "lineSpaceBetweenPositions", 5, 3.04, 30, "Label6", "Line space: (3)" },
+                          SetValueRow { "speedBeyondItsMaximum", 2, 400, 40, "Label2", "Speed: (4)" },
+                          SetValueRow { "speedBelowItsMinimum", 2, -5, 1, "Label2", "Speed: (0.1)" }),
         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, assistiveTechnologyMovesASliderAsTheUserDoes)
@@ -1080,6 +1129,75 @@ TEST_F(DialogTest, assistiveTechnologyMovesASliderAsTheUserDoes)
     EXPECT_EQ(slider(3)->value(), 7);
     EXPECT_EQ(labelText("Label3"), "Atom width: (7)");
     EXPECT_EQ(rud()->Atom(), 7);
+}
+
+struct LabelledByRow
+{
+    const char *name;
+    std::function<QWidget *()> control;
+    const char *label; // the one label that labels it, or none
+};
+
+void PrintTo(const LabelledByRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AccessibleLabel : public DialogTest, public ::testing::WithParamInterface<LabelledByRow>
+{
+};
+
+// Each control is labelled by its own label alone, never by the frame
+// round it.
+TEST_P(AccessibleLabel, isTheControlsOwn)
+{
+    const LabelledByRow &row = GetParam();
+    startUp();
+    QAccessibleInterface *iface = accessible(row.control());
+    ASSERT_NE(iface, nullptr);
+    QStringList labels;
+    for (const auto &relation : iface->relations(QAccessible::Label))
+        labels << relation.first->object()->objectName();
+    const QStringList expected = row.label ? QStringList { QLatin1String(row.label) } : QStringList();
+    EXPECT_EQ(labels, expected) << labels.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogAccessibility, AccessibleLabel,
+        ::testing::Values(
+                LabelledByRow { "sleep", [] { return slider(1); }, "Label1" },
+                LabelledByRow { "speed", [] { return slider(2); }, "Label2" },
+                LabelledByRow { "atomWidth", [] { return slider(3); }, "Label3" },
+                LabelledByRow { "angle", [] { return slider(4); }, "Label4" },
+                LabelledByRow { "lineSpace", [] { return slider(5); }, "Label6" },
+                LabelledByRow { "forEachLine", [] { return slider(6); }, "Label7" },
+                LabelledByRow { "rudWidth", [] { return slider(7); }, "Label8" },
+                LabelledByRow { "numberOfLines", [] { return slider(8); }, "Label9" },
+                LabelledByRow { "schemeList", [] { return control<QWidget>("Combo2"); }, "Label5" },
+                LabelledByRow { "sleepLabel", [] { return control<QWidget>("Label1"); }, nullptr },
+                LabelledByRow { "colorsFrame", [] { return control<QWidget>("Frame2"); }, nullptr },
+                LabelledByRow { "toColors", [] { return member<QWidget>("Option1", 0); }, nullptr },
+                LabelledByRow { "randomColors", [] { return member<QWidget>("Option1", 1); }, nullptr },
+                LabelledByRow { "swatchA", [] { return member<QWidget>("Combo1", 0); }, nullptr },
+                LabelledByRow { "swatchB", [] { return member<QWidget>("Combo1", 1); }, nullptr }),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, optionsWindowIsADialogAndTheMainWindowAFrameThatSaysHowToReachIt)
+{
+    startUp();
+    QAccessibleInterface *options = accessible(dialog());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->role(), QAccessible::Dialog);
+    EXPECT_EQ(options->text(QAccessible::Name), "Options");
+    QAccessibleInterface *main = accessible(rud());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->role(), QAccessible::Window);
+    EXPECT_EQ(main->text(QAccessible::Name), "Vrillane");
+    const QString description = main->text(QAccessible::Description);
+    EXPECT_TRUE(description.contains(QLatin1String("helix"))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QLatin1String("Menu key"))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QLatin1String("Shift+F10"))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QLatin1String("Options"))) << description.toStdString();
 }
 
 TEST_F(DialogTest, optionButtonsAreRadioButtonsWhoseActionSelectsButNeverClears)
@@ -1571,6 +1689,71 @@ TEST_F(DialogTest, framesHaveTheirDesignedPlaces)
     EXPECT_EQ(control<QWidget>("Frame1")->geometry(), QRect(8, 8, 401, 321));
     EXPECT_EQ(control<QWidget>("Frame2")->geometry(), QRect(8, 248, 385, 65));
 }
+
+// --- The layout at the design resolution -------------------------------------
+
+struct PlaceRow
+{
+    const char *name;
+    const char *objectName;
+    int index; // in its control array; -1 for the others
+    QRect geometry; // in its container, at 96 dots per inch
+};
+
+void PrintTo(const PlaceRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ControlPlace : public DialogTest, public ::testing::WithParamInterface<PlaceRow>
+{
+};
+
+// At 96 dots per inch, 15 twips to the pixel, each control where it has
+// always been; the value labels as wide as their texts need.
+TEST_P(ControlPlace, isTheDesignedOneAtTheDesignResolution)
+{
+    const PlaceRow &row = GetParam();
+    ASSERT_DOUBLE_EQ(dialog()->screen()->logicalDotsPerInchY(), 96.0);
+    const QWidget *w = row.index < 0 ? control<QWidget>(row.objectName) : member<QWidget>(row.objectName, row.index);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), row.geometry);
+    EXPECT_EQ(w->font().pixelSize(), w->objectName() == "Label9" ? 10 : 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogLayout, ControlPlace,
+        ::testing::Values(
+                          PlaceRow { "OKButton", "OKButton", -1, QRect(416, 8, 81, 25) },
+                          PlaceRow { "Command2", "Command2", -1, QRect(416, 40, 81, 25) },
+                          PlaceRow { "CancelButton", "CancelButton", -1, QRect(416, 72, 81, 25) },
+                          PlaceRow { "Frame1", "Frame1", -1, QRect(8, 8, 401, 321) },
+                          PlaceRow { "Label1", "Label1", -1, QRect(8, 24, 89, 17) },
+                          PlaceRow { "HScroll1", "HScroll1", -1, QRect(128, 24, 265, 17) },
+                          PlaceRow { "Label2", "Label2", -1, QRect(8, 48, 89, 17) },
+                          PlaceRow { "HScroll2", "HScroll2", -1, QRect(128, 48, 265, 17) },
+                          PlaceRow { "Label3", "Label3", -1, QRect(8, 72, 93, 17) },
+                          PlaceRow { "HScroll3", "HScroll3", -1, QRect(128, 72, 265, 17) },
+                          PlaceRow { "Label4", "Label4", -1, QRect(8, 96, 89, 17) },
+                          PlaceRow { "HScroll4", "HScroll4", -1, QRect(128, 96, 265, 17) },
+                          PlaceRow { "Label6", "Label6", -1, QRect(8, 120, 97, 17) },
+                          PlaceRow { "HScroll5", "HScroll5", -1, QRect(128, 120, 265, 17) },
+                          PlaceRow { "Label7", "Label7", -1, QRect(8, 144, 107, 17) },
+                          PlaceRow { "HScroll6", "HScroll6", -1, QRect(128, 144, 265, 17) },
+                          PlaceRow { "Label8", "Label8", -1, QRect(8, 168, 97, 17) },
+                          PlaceRow { "HScroll7", "HScroll7", -1, QRect(128, 168, 265, 17) },
+                          PlaceRow { "Label9", "Label9", -1, QRect(8, 192, 113, 17) },
+                          PlaceRow { "HScroll8", "HScroll8", -1, QRect(128, 192, 265, 17) },
+                          PlaceRow { "Label5", "Label5", -1, QRect(8, 216, 97, 17) },
+                          PlaceRow { "Combo2", "Combo2", -1, QRect(128, 216, 265, 21) },
+                          PlaceRow { "Frame2", "Frame2", -1, QRect(8, 248, 385, 65) },
+                          PlaceRow { "Option1_0", "Option1", 0, QRect(8, 16, 73, 17) },
+                          PlaceRow { "Combo1_0", "Combo1", 0, QRect(120, 16, 117, 21) },
+                          PlaceRow { "Command1_0", "Command1", 0, QRect(98, 2, 17, 17) },
+                          PlaceRow { "Option1_1", "Option1", 1, QRect(8, 40, 105, 17) },
+                          PlaceRow { "Combo1_1", "Combo1", 1, QRect(256, 16, 117, 21) },
+                          PlaceRow { "Command1_1", "Command1", 1, QRect(98, 2, 17, 17) }),
+        [](const auto &info) { return std::string(info.param.name); });
 
 // --- Closing while the About box runs ----------------------------------------
 

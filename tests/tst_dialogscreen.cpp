@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
+
 
 namespace {
 
@@ -48,5 +52,62 @@ TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
     session.requestClose(main);
     EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0));
 }
+
+struct LargeDialogRow
+{
+    const char *name;
+    QStringList environment;
+};
+
+void PrintTo(const LargeDialogRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LargeDialog : public ::testing::TestWithParam<LargeDialogRow>
+{
+};
+
+// Twice its designed size, the dialog at its designed place would reach
+// below the screen: it opens wholly on the screen, frame and all.
+TEST_P(LargeDialog, opensWhollyOnTheScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs openbox and xdotool";
+    TestStore::clear();
+    ScreenSession session(ScreenSession::WindowManager::Openbox);
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb or openbox did not start";
+    ASSERT_TRUE(session.startProgram(GetParam().environment));
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    session.click(main, 100, 200, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    const QRect screen(QPoint(0, 0), session.screenSize());
+    QRect outer;
+    // Once the window manager has framed it.
+    waitUntil([&] {
+        outer = session.outerRect(options);
+        return outer.size() != QSize() && session.position(options) != outer.topLeft();
+    });
+    EXPECT_TRUE(screen.contains(outer)) << "the dialog's frame lies at " << outer.x() << "," << outer.y() << ", "
+                                        << outer.width() << " x " << outer.height() << ", on a screen of "
+                                        << screen.width() << " x " << screen.height();
+    // Twice the designed 509 x 338.
+    EXPECT_GE(outer.width(), 1018);
+    EXPECT_GE(outer.height(), 676);
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogScreen, LargeDialog,
+        ::testing::Values(LargeDialogRow { "scaleTwo", { QStringLiteral("QT_SCALE_FACTOR=2") } },
+                          LargeDialogRow { "dpi192",
+                                           { QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"),
+                                             QStringLiteral("QT_FONT_DPI=192") } }),
+        [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -56,4 +56,47 @@ INSTANTIATE_TEST_SUITE_P(
                 FitCase { "noScreensLeavesThePlace", QRect(-45, -450, 326, 437), {}, QRect(-45, -450, 326, 437) }),
         [](const ::testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
 
+struct OnScreenCase
+{
+    const char *name;
+    QRect client;
+    QList<QRect> screens;
+    QRect placed;
+};
+
+void PrintTo(const OnScreenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PlacementOnScreen : public ::testing::TestWithParam<OnScreenCase>
+{
+};
+
+// A dialog is seen whole: moved as little as needed for its client area and
+// frame to lie on one screen, its size kept.
+TEST_P(PlacementOnScreen, movesTheWholeWindowOnlyAsFarAsNeeded)
+{
+    EXPECT_EQ(Placement::onScreen(GetParam().client, Frame, GetParam().screens), GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Placement, PlacementOnScreen,
+        ::testing::Values(
+                OnScreenCase { "onTheScreenStaysPut", QRect(184, 250, 509, 338), { Screen }, QRect(184, 250, 509, 338) },
+                // Twice as large at 192 dots per inch, on a 1920 x 1080 screen.
+                OnScreenCase { "belowTheBottomComesUpJustEnough", QRect(368, 500, 1018, 676), { QRect(0, 0, 1920, 1080) },
+                               QRect(368, 400, 1018, 676) },
+                OnScreenCase { "pastTheRightComesLeftJustEnough", QRect(1000, 100, 509, 338), { Screen },
+                               QRect(767, 100, 509, 338) },
+                OnScreenCase { "aboveTheTopComesDown", QRect(100, -100, 509, 338), { Screen }, QRect(100, 30, 509, 338) },
+                OnScreenCase { "largerThanTheScreenKeepsItsTitleBarOnIt", QRect(200, 200, 1400, 1100), { Screen },
+                               QRect(3, 30, 1400, 1100) },
+                OnScreenCase { "acrossTwoScreensGoesWhollyOntoTheOneItIsMostOn", QRect(1200, 100, 509, 338),
+                               { Screen, RightScreen }, QRect(1283, 100, 509, 338) },
+                OnScreenCase { "offEveryScreenGoesToTheNearest", QRect(3500, 100, 509, 338), { Screen, RightScreen },
+                               QRect(2687, 100, 509, 338) },
+                OnScreenCase { "noScreensLeavesThePlace", QRect(-45, -450, 509, 338), {}, QRect(-45, -450, 509, 338) }),
+        [](const ::testing::TestParamInfo<OnScreenCase> &info) { return std::string(info.param.name); });
+
 } // namespace

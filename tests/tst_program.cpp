@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 class ProgramTest : public ::testing::Test
@@ -69,6 +72,124 @@ TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
     EXPECT_TRUE(TestStore::read("Position", "Y").has_value());
     EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
 }
+
+struct ScaleRow
+{
+    const char *name;
+    const char *factor;
+    int scale; // device pixels a frame's pixel takes
+};
+
+void PrintTo(const ScaleRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ProgramScaled : public ProgramTest, public ::testing::WithParamInterface<ScaleRow>
+{
+};
+
+// The share of the lit rows (or columns) of image that repeat the next one.
+// A frame stretched unevenly repeats about one in three; the helix itself
+// almost never does.
+double repeatedShare(const QImage &image, bool columns)
+{
+    const int lines = columns ? image.width() : image.height();
+    const int length = columns ? image.height() : image.width();
+    const auto at = [&](int line, int i) { return image.pixel(columns ? line : i, columns ? i : line) & 0xffffff; };
+    int lit = 0;
+    int repeated = 0;
+    for (int line = 0; line + 1 < lines; ++line) {
+        bool any = false;
+        bool same = true;
+        for (int i = 0; i < length; ++i) {
+            any |= at(line, i) != 0;
+            same &= at(line, i) == at(line + 1, i);
+        }
+        lit += any;
+        repeated += any && same;
+    }
+    return lit ? double(repeated) / lit : 0;
+}
+
+// Whether the window shows nothing but a frame of 319 x 403 pixels, each a
+// square of scale x scale device pixels, centred within a pixel, and not
+// stretched.
+bool showsWholePixelsCentred(const QImage &shot, int scale, std::string &why)
+{
+    const QSize size(319 * scale, 403 * scale);
+    const QPoint centre((shot.width() - size.width()) / 2, (shot.height() - size.height()) / 2);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRect frame(centre + QPoint(dx, dy), size);
+            bool whole = true;
+            for (int y = 0; y < shot.height() && whole; ++y) {
+                for (int x = 0; x < shot.width() && whole; ++x) {
+                    const QRgb pixel = shot.pixel(x, y) & 0xffffff;
+                    if (!frame.contains(x, y)) {
+                        whole = pixel == 0;
+                        continue;
+                    }
+                    const int left = frame.left() + (x - frame.left()) / scale * scale;
+                    const int top = frame.top() + (y - frame.top()) / scale * scale;
+                    whole = (shot.pixel(left, top) & 0xffffff) == pixel;
+                }
+            }
+            if (!whole)
+                continue;
+            // One pixel of each square: the frame as drawn.
+            QImage drawn(319, 403, QImage::Format_RGB32);
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    drawn.setPixel(x, y, shot.pixel(frame.left() + x * scale, frame.top() + y * scale));
+            }
+            const double rows = repeatedShare(drawn, false);
+            const double columns = repeatedShare(drawn, true);
+            if (rows < 0.1 && columns < 0.1)
+                return true;
+            why = "the frame is stretched: " + std::to_string(int(rows * 100)) + " % of its rows and "
+                    + std::to_string(int(columns * 100)) + " % of its columns repeat the next";
+            return false;
+        }
+    }
+    why = "lit pixels outside the centred frame, or squares of uneven colour";
+    return false;
+}
+
+TEST_P(ProgramScaled, showsTheHelixInWholePixels)
+{
+    const ScaleRow &row = GetParam();
+    ASSERT_TRUE(session.startProgram({ QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(row.factor) }));
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    // Once both atoms are on screen.
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = session.grab(window);
+        bool red = false;
+        bool blue = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red |= isPure(shot.pixel(x, y), 255, 0, 0);
+                blue |= isPure(shot.pixel(x, y), 0, 0, 255);
+            }
+        }
+        return red && blue;
+    }));
+    // The window is the designed client area, scaled, where the screen has
+    // room for it: room for the frame in every case.
+    EXPECT_GE(shot.width(), 319 * row.scale);
+    EXPECT_GE(shot.height(), 403 * row.scale);
+    std::string why;
+    EXPECT_TRUE(showsWholePixelsCentred(shot, row.scale, why)) << why;
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProgramScaled,
+                         ::testing::Values(ScaleRow { "oneAndAHalf", "1.5", 1 }, ScaleRow { "twice", "2", 2 },
+                                           ScaleRow { "twoAndAHalf", "2.5", 2 }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, nextStartRestoresThePlacement)
 {

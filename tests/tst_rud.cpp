@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -343,5 +346,94 @@ TEST_F(RUDTest, frameReachesTheWindow)
             lit = (shown.pixel(x, y) & 0xffffff) != 0;
     EXPECT_TRUE(lit);
 }
+
+// The frame as the window shows it, in device pixels: a square of scale x
+// scale whole pixels for each of the buffer's, at some place, black around
+// it. The place, or nothing where the window shows anything else.
+std::optional<QPoint> placeOfScaledFrame(const QImage &shown, const QImage &frame, int scale)
+{
+    const QSize size = frame.size() * scale;
+    const QPoint centre((shown.width() - size.width()) / 2, (shown.height() - size.height()) / 2);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint at = centre + QPoint(dx, dy);
+            bool same = true;
+            for (int y = 0; y < shown.height() && same; ++y) {
+                for (int x = 0; x < shown.width() && same; ++x) {
+                    const QPoint inFrame(x - at.x(), y - at.y());
+                    const bool inside = inFrame.x() >= 0 && inFrame.y() >= 0 && inFrame.x() < size.width()
+                            && inFrame.y() < size.height();
+                    const QRgb expected = inside ? frame.pixel(inFrame.x() / scale, inFrame.y() / scale) : 0;
+                    same = (shown.pixel(x, y) & 0xffffff) == (expected & 0xffffff);
+                }
+            }
+            if (same)
+                return at;
+        }
+    }
+    return std::nullopt;
+}
+
+// Also run by the scaled cases below, with QT_SCALE_FACTOR set.
+TEST_F(RUDTest, frameIsShownAtAWholeScaleCentred)
+{
+    const QString asked = qEnvironmentVariable("QT_SCALE_FACTOR");
+    RUD *window = RUD::instance();
+    window->startUp();
+    window->show();
+    window->resize(400, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const double ratio = window->devicePixelRatioF();
+    if (!asked.isEmpty()) {
+        ASSERT_DOUBLE_EQ(ratio, asked.toDouble()) << "the scale was not applied";
+    }
+    const int scale = std::max(1, int(std::floor(ratio)));
+    window->renderFrame();
+    // The window's painting, in device pixels.
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), (QSizeF(window->size()) * ratio).toSize());
+    const QImage frame = window->backBuffer().image().convertToFormat(QImage::Format_RGB32);
+    const std::optional<QPoint> at = placeOfScaledFrame(shown, frame, scale);
+    EXPECT_TRUE(at.has_value()) << "the window does not show the frame at " << scale << " device pixels a pixel, centred, at "
+                                << ratio;
+}
+
+struct RatioRow
+{
+    const char *name;
+    const char *factor;
+};
+
+void PrintTo(const RatioRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class RUDScaled : public ::testing::TestWithParam<RatioRow>
+{
+};
+
+TEST_P(RUDScaled, showsTheFrameInWholePixels)
+{
+    // The scale is fixed when the application starts: the test runs again
+    // in a process of its own.
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(GetParam().factor));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=RUDTest.frameIsShownAtAWholeScaleCentred") });
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, RUDScaled,
+                         ::testing::Values(RatioRow { "oneAndAQuarter", "1.25" }, RatioRow { "oneAndAHalf", "1.5" },
+                                           RatioRow { "twice", "2" }, RatioRow { "twoAndAHalf", "2.5" }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
