@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +56,8 @@ public:
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);
 
-    // The top-level window with this exact title, waiting up to the timeout.
+    // The top-level window with this exact title, waiting up to the timeout
+    // (0: one look).
     unsigned long findWindow(const QString &title, int milliseconds = 10000) const;
     bool isViewable(unsigned long window) const;
     // The window's top-left corner on the screen.
@@ -64,8 +66,18 @@ public:
     // What the user sees where the window is: the screen's own pixels, with
     // whatever lies on top of the window.
     QImage grabScreen(unsigned long window) const;
+    // The window with the frame its window manager gives it, on the screen.
+    QRect frameGeometry(unsigned long window) const;
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window) const;
+    // A plain window of the test's own, all of it in colour, mapped at rect
+    // on the screen; no window manager handles it, so it goes exactly where
+    // it is moved, over every other window.
+    unsigned long createWindow(const QRect &rect, QRgb colour);
+    // Moves the window's top-left corner (its frame's, where a window
+    // manager gives it one) to the point on the screen, as a user's drag
+    // ends there.
+    void move(unsigned long window, const QPoint &topLeft) const;
     // Input through the XTEST extension (xdotool).
     void click(unsigned long window, int x, int y, int button) const;
     void key(unsigned long window, const QString &keys) const;
