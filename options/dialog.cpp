@@ -546,7 +546,16 @@ void Dialog::closeEvent(QCloseEvent *event)
 void Dialog::aboutClicked()
 {
     // The About box's loop runs nested in this handler.
+    QPointer<Dialog> self(this);
     Q_EMIT aboutRequested();
+    // The button lost the focus while the box disabled this dialog. The
+    // keyboard goes on from it, and shows that it does, however the box
+    // was reached.
+    if (!self || !isVisible())
+        return;
+    activateWindow();
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    m_aboutButton->setFocus(Qt::OtherFocusReason);
 }
 
 void Dialog::Save(const std::string &OptionText)

@@ -1,3 +1,4 @@
+#include "about/about.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "settings/storedsettings.h"
@@ -1352,6 +1353,71 @@ INSTANTIATE_TEST_SUITE_P(
                           PickerReturnRow { "swatchAccepted", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, true },
                           PickerReturnRow { "swatchRefused", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, false }),
         [](const auto &info) { return std::string(info.param.name); });
+
+struct AboutReturnRow
+{
+    const char *name;
+    bool openedByKeyboard; // Space on the About button reached by Tab; else a click
+    bool leftByEscape; // else a click on the box's OK
+};
+
+void PrintTo(const AboutReturnRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AboutReturn : public KeyboardTest, public ::testing::WithParamInterface<AboutReturnRow>
+{
+};
+
+TEST_P(AboutReturn, givesTheFocusBackToTheAboutButtonVisibly)
+{
+    const AboutReturnRow &row = GetParam();
+    QWidget *aboutButton = control<QWidget>("Command2");
+    About *box = About::instance();
+    bool left = false;
+    // Once the box shows its first frame, from its loop's event pump.
+    QObject::connect(
+            box, &About::framePresented, box,
+            [&] {
+                QTimer::singleShot(0, box, [&] {
+                    if (row.leftByEscape)
+                        QTest::keyClick(box, Qt::Key_Escape);
+                    else
+                        QTest::mouseClick(box->findChild<QWidget *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+                    left = true;
+                });
+            },
+            Qt::SingleShotConnection);
+    // The box runs nested in the button's handler.
+    if (row.openedByKeyboard) {
+        ASSERT_TRUE(tabTo(aboutButton));
+        press(Qt::Key_Space);
+    } else {
+        QTest::mouseClick(aboutButton, Qt::LeftButton);
+    }
+    ASSERT_TRUE(left) << "the About box did not run";
+    ASSERT_FALSE(box->isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == dialog(); }))
+            << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), aboutButton);
+    const QImage shown = aboutButton->grab().toImage();
+    // The button as it looks when Tab reaches it, and without the focus.
+    press(Qt::Key_Tab);
+    const QImage without = aboutButton->grab().toImage();
+    ASSERT_TRUE(tabTo(aboutButton));
+    const QImage focused = aboutButton->grab().toImage();
+    ASSERT_NE(focused, without);
+    EXPECT_EQ(shown, focused) << "the focus is not seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogKeyboard, AboutReturn,
+                         ::testing::Values(AboutReturnRow { "keyboardThenEscape", true, true },
+                                           AboutReturnRow { "keyboardThenOk", true, false },
+                                           AboutReturnRow { "mouseThenEscape", false, true },
+                                           AboutReturnRow { "mouseThenOk", false, false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Value labels show their whole text ------------------------------------
 
