@@ -432,6 +432,14 @@ void Dialog::LoadThing()
     tryStep([&] { m_options[leadingNumber(m_model.C()) == 0 ? 0 : 1]->setChecked(true); });
 }
 
+void Dialog::loadStoredColors(const SettingLookup &lookup)
+{
+    if (lookup(SettingKeys::key(SettingKeys::ColorA)))
+        m_swatches[0]->setBackgroundColor(m_model.ColorA());
+    if (lookup(SettingKeys::key(SettingKeys::ColorB)))
+        m_swatches[1]->setBackgroundColor(m_model.ColorB());
+}
+
 void Dialog::sliderChanged(int slider, int value)
 {
     const SliderRow &row = sliderRows[slider];

@@ -618,6 +618,57 @@ TEST_F(DialogTest, firstRunLoadsTheDefaultsIntoDialogAndModel)
     EXPECT_FALSE(dialog()->isVisible());
 }
 
+struct StoredColoursRow
+{
+    const char *name;
+    const char *storedA; // nullptr: not in the store
+    const char *storedB;
+    ColorValue atomA; // after start-up, on the swatch and in the model
+    ColorValue atomB;
+};
+
+void PrintTo(const StoredColoursRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoredColours : public DialogTest, public ::testing::WithParamInterface<StoredColoursRow>
+{
+};
+
+// In "To colors" mode start-up gives the atoms the stored colours, and the
+// next OK writes them back; without stored colours the atoms take the
+// swatches' design colours.
+TEST_P(StoredColours, areKeptByStartUpAndWrittenByOk)
+{
+    const StoredColoursRow &row = GetParam();
+    if (row.storedA)
+        TestStore::write("Options", "ColorA", QString::fromLatin1(row.storedA));
+    if (row.storedB)
+        TestStore::write("Options", "ColorB", QString::fromLatin1(row.storedB));
+    startUp();
+    EXPECT_EQ(rud()->ColorA(), row.atomA);
+    EXPECT_EQ(rud()->ColorB(), row.atomB);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), row.atomA);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 1)->backgroundColor(), row.atomB);
+    EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
+
+    rightClick();
+    QTest::mouseClick(control<QPushButton>("OKButton"), Qt::LeftButton);
+    EXPECT_EQ(stored("ColorA"), std::to_string(row.atomA));
+    EXPECT_EQ(stored("ColorB"), std::to_string(row.atomB));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogStartUp, StoredColours,
+        ::testing::Values(StoredColoursRow { "both", "65280", "65535", Green, 0x0000ffff },
+                          // The stored defaults, red and blue, not the swatches' blue and red.
+                          StoredColoursRow { "theDefaults", "255", "16711680", Red, Blue },
+                          StoredColoursRow { "onlyA", "65280", nullptr, Green, Red },
+                          StoredColoursRow { "onlyB", nullptr, "65280", Blue, Green },
+                          StoredColoursRow { "none", nullptr, nullptr, Blue, Red }),
+        [](const auto &info) { return std::string(info.param.name); });
+
 // Start-up up to the dialog's step, then marks in the model that only a
 // setter could remove: LoadThing on a first run may recolour the rungs
 // (the list moves to 0) but must neither re-seed nor reallocate them.

@@ -136,6 +136,46 @@ TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)
     EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
+// Atom colours kept by an earlier run: the next start shows them, and OK
+// keeps them in the store.
+TEST_F(ProgramTest, storedAtomColoursSurviveTheStartAndOk)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    // Green and yellow, which no rung of the red-to-blue scheme has.
+    TestStore::write("Options", "ColorA", QStringLiteral("65280"));
+    TestStore::write("Options", "ColorB", QStringLiteral("65535"));
+    TestStore::write("Options", "Option", QStringLiteral("0"));
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    bool green = false;
+    bool yellow = false;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                green |= isPure(shot.pixel(x, y), 0, 255, 0);
+                yellow |= isPure(shot.pixel(x, y), 255, 255, 0);
+            }
+        }
+        return green && yellow;
+    })) << "atom A " << (green ? "" : "not ") << "green, atom B " << (yellow ? "" : "not ") << "yellow";
+
+    session.click(window, 100, 200, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    // The middle of the OK button, 81 x 25 pixels at (416, 8).
+    session.click(options, 416 + 40, 8 + 12, 1);
+    ASSERT_TRUE(waitUntil([&] { return !session.isViewable(options); })) << "OK did not hide the dialog";
+    EXPECT_TRUE(waitUntil([] { return TestStore::read("Options", "Sleep").has_value(); }));
+    EXPECT_EQ(TestStore::read("Options", "ColorA"), QStringLiteral("65280"));
+    EXPECT_EQ(TestStore::read("Options", "ColorB"), QStringLiteral("65535"));
+
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
 TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
 {
     // A build of the program whose event loop raises an error at once.
