@@ -11,6 +11,9 @@ set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-windows"}
+# Absolute: the package check runs from a folder of its own.
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
 compiler=x86_64-w64-mingw32-g++-posix
 
 for tool in cmake "$compiler" x86_64-w64-mingw32-objdump wine wineserver Xvfb openbox xprop unzip cc; do
