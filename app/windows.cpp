@@ -4,6 +4,7 @@
 #include "about/about.h"
 #include "helix/rud.h"
 #include "options/dialog.h"
+#include "settings/settingsstore.h"
 
 #include <QPointer>
 
@@ -23,7 +24,13 @@ RUD *RUD::instance()
     RUD *window = mainWindow;
     QObject::connect(window, &RUD::optionsDialogNeeded, window,
                      [](const QIcon &icon) { Dialog::instance()->setWindowIcon(icon); });
-    QObject::connect(window, &RUD::optionsLoadNeeded, window, [] { Dialog::instance()->LoadThing(); });
+    QObject::connect(window, &RUD::optionsLoadNeeded, window, [] {
+        // The stored atom colours first, or "To colors" would give the atoms
+        // the swatches' design colours instead.
+        Dialog *dialog = Dialog::instance();
+        dialog->loadStoredColors(SettingsStore::lookup());
+        dialog->LoadThing();
+    });
     QObject::connect(window, &RUD::aboutBoxNeeded, window, [] { About::TrimSystemMenu(); });
     QObject::connect(window, &RUD::optionsRequested, window, [] {
         Dialog *dialog = Dialog::instance();

@@ -479,6 +479,14 @@ void Dialog::LoadThing()
     tryStep([&] { m_options[leadingNumber(m_model.C()) == 0 ? 0 : 1]->setChecked(true); });
 }
 
+void Dialog::loadStoredColors(const SettingLookup &lookup)
+{
+    if (lookup(SettingKeys::key(SettingKeys::ColorA)))
+        m_swatches[0]->setBackgroundColor(m_model.ColorA());
+    if (lookup(SettingKeys::key(SettingKeys::ColorB)))
+        m_swatches[1]->setBackgroundColor(m_model.ColorB());
+}
+
 void Dialog::sliderChanged(int slider, int value)
 {
     const SliderRow &row = sliderRows[slider];
@@ -593,7 +601,16 @@ void Dialog::closeEvent(QCloseEvent *event)
 void Dialog::aboutClicked()
 {
     // The About box's loop runs nested in this handler.
+    QPointer<Dialog> self(this);
     Q_EMIT aboutRequested();
+    // The button lost the focus while the box disabled this dialog. The
+    // keyboard goes on from it, and shows that it does, however the box
+    // was reached.
+    if (!self || !isVisible())
+        return;
+    activateWindow();
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    m_aboutButton->setFocus(Qt::OtherFocusReason);
 }
 
 void Dialog::Save(const std::string &OptionText)

@@ -4,6 +4,7 @@
 #include "app/colorvalue.h"
 #include "helix/helixmodel.h"
 #include "platform/twips.h"
+#include "settings/storedsettings.h"
 
 #include <QWidget>
 
@@ -39,6 +40,11 @@ public:
 
     // Takes a snapshot of the model and loads it into the controls.
     void LoadThing();
+    // Gives each swatch its atom's colour in the model where lookup, the
+    // store the model was read from, holds one. Start-up does so before its
+    // LoadThing, so that "To colors" keeps the stored colours; a first run
+    // keeps the swatches' design colours.
+    void loadStoredColors(const SettingLookup &lookup);
     // Writes the twelve option keys, "Option" as OptionText.
     void Save(const std::string &OptionText);
 

@@ -7,7 +7,12 @@
 #include <QWidget>
 
 #ifdef VRILLANE_HAVE_XCB_SHM
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QSysInfo>
+#include <QWindow>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -52,6 +57,70 @@ bool takesRgb32(xcb_connection_t *connection, std::uint8_t depth, xcb_visualid_t
     return false;
 }
 
+// Marks region of widget, in its coordinates, for repainting, and the same
+// of every child widget under it: Qt leaves an opaque child out of its
+// parent's repaint, taking it to be unchanged.
+void markForRepaint(QWidget *widget, const QRegion &region)
+{
+    widget->update(region);
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow() || !child->isVisible())
+            continue;
+        const QRegion under = region.translated(-child->pos()) & child->rect();
+        if (!under.isEmpty())
+            markForRepaint(child, under);
+    }
+}
+
+// Qt answers an expose from its backing store, which the frames put
+// straight into the window never reach: left alone it would put back
+// whatever it last painted there itself. The exposed part is marked for
+// repainting first, so that what Qt puts back is the window's current
+// frame, painted anew from its back buffer.
+class ExposeWatcher : public QObject
+{
+public:
+    void watch(QWidget *widget)
+    {
+        QWindow *window = widget->windowHandle();
+        if (window == m_window && widget == m_widget)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_widget = widget;
+        m_window = window;
+        m_exposed = window && window->isExposed();
+        if (window)
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || !m_widget)
+            return false;
+        if (event->type() == QEvent::Expose) {
+            // Shown again after being off the screen (minimised, unmapped):
+            // all of it is new.
+            const bool exposed = m_window->isExposed();
+            if (exposed && !m_exposed)
+                markForRepaint(m_widget, m_widget->rect());
+            m_exposed = exposed;
+        } else if (event->type() == QEvent::Paint) {
+            // An expose of a window already on screen, in the window's
+            // coordinates; Qt's own handling of it comes next.
+            markForRepaint(m_widget, static_cast<QPaintEvent *>(event)->region());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPointer<QWindow> m_window;
+    bool m_exposed = false;
+};
+
 } // namespace
 
 struct WindowPresenter::Private
@@ -82,6 +151,7 @@ struct WindowPresenter::Private
     int next = 0;
     bool fenceOutstanding = false;
     xcb_get_input_focus_cookie_t fence {};
+    ExposeWatcher exposes;
 
     enum class Put { Shown, Declined, Lost };
 
@@ -276,6 +346,7 @@ bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect 
         return false;
     switch (d->put(xcb_window_t(window->winId()), image, rect, offset)) {
     case Private::Put::Shown:
+        d->exposes.watch(window);
         return true;
     case Private::Put::Declined:
         return false;

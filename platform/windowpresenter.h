@@ -16,6 +16,10 @@ class QWidget;
 // and normally answered long before it is needed; Qt's own painting waits
 // for the server at every paint. Elsewhere, or where the display can't take
 // such frames, present() declines and the caller paints through Qt.
+// Whatever the window system uncovers of a window that has had such frames
+// is painted anew by Qt, the window and each child widget under the
+// uncovered part through its paintEvent(), so those must paint the frame
+// last presented.
 class WindowPresenter
 {
 public:

@@ -9,8 +9,14 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 
+#ifdef VRILLANE_HAVE_XCB_SHM
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -34,6 +40,35 @@ protected:
     }
 };
 
+// A window whose picture is an opaque child of its own, as the About box's.
+class Framed : public QWidget
+{
+public:
+    class Picture : public QWidget
+    {
+    public:
+        explicit Picture(const QImage *image, QWidget *parent)
+            : QWidget(parent), m_image(image)
+        {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent *event) override
+        {
+            QPainter painter(this);
+            for (const QRect &r : event->region())
+                painter.drawImage(r.topLeft(), *m_image, r);
+        }
+
+    private:
+        const QImage *m_image;
+    };
+
+    QImage image;
+    Picture *picture = new Picture(&image, this);
+};
+
 int fail(const char *what)
 {
     std::fprintf(stderr, "presentercheck: %s\n", what);
@@ -54,6 +89,37 @@ bool showsImage(const Canvas &canvas)
         return false;
     // The surround stays Qt's black.
     return window.pixel(0, 0) == 0xff000000u && window.pixel(window.width() - 1, window.height() - 1) == 0xff000000u;
+}
+
+// Counts the exposes Qt hands the window.
+class ExposeCounter : public QObject
+{
+public:
+    explicit ExposeCounter(QWidget &widget) { widget.windowHandle()->installEventFilter(this); }
+    int exposes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        exposes += event->type() == QEvent::Expose;
+        return false;
+    }
+};
+
+// The X server tells the window that area came into view again, as when a
+// window over it moves away; true once Qt has answered it.
+bool uncover(QWidget &window, const QRect &area)
+{
+    ExposeCounter counter(window);
+#ifdef VRILLANE_HAVE_XCB_SHM
+    auto *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_clear_area(connection, 1, xcb_window_t(window.winId()), std::int16_t(area.x()), std::int16_t(area.y()),
+                   std::uint16_t(area.width()), std::uint16_t(area.height()));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(area);
+#endif
+    return QTest::qWaitFor([&] { return counter.exposes > 0; }, 5000);
 }
 
 // A small scene in a fresh colour: what changed is where it was and is now.
@@ -98,6 +164,13 @@ int main(int argc, char **argv)
     if (!showsImage(canvas))
         return fail("the window does not show the last frame");
 
+    // What comes into view again is the last frame, not what Qt painted
+    // itself long before.
+    if (!uncover(canvas, QRect(QPoint(), canvas.size())))
+        return fail("the window heard of no expose");
+    if (!showsImage(canvas))
+        return fail("the window shows an old frame where it came into view");
+
     // A bigger image needs a bigger segment.
     canvas.image = QImage(240, 180, QImage::Format_RGB32);
     canvas.image.fill(Qt::darkCyan);
@@ -112,5 +185,35 @@ int main(int argc, char **argv)
     drawScene(canvas.image, 4, QRect());
     if (!presenter.present(&canvas, canvas.image, canvas.image.rect(), canvas.offset) || !showsImage(canvas))
         return fail("the presenter did not start again after release()");
+
+    // The same of a picture that is a child of its window, which Qt does
+    // not repaint with its parent.
+    Framed framed;
+    framed.image = QImage(160, 120, QImage::Format_RGB32);
+    framed.image.fill(Qt::black);
+    framed.resize(200, 160);
+    framed.picture->setGeometry(QRect(QPoint(12, 9), framed.image.size()));
+    framed.show();
+    if (!QTest::qWaitForWindowExposed(&framed))
+        return fail("the framed window was never shown");
+    QCoreApplication::processEvents();
+    WindowPresenter framedPresenter;
+    previous = QRect();
+    for (int step = 0; step < 60; ++step) {
+        const QRect box = drawScene(framed.image, step, previous);
+        if (!framedPresenter.present(&framed, framed.image, box | previous, framed.picture->pos()))
+            return fail("the presenter declined the framed window");
+        previous = box;
+    }
+    const auto framedShows = [&] {
+        const QImage window = framed.screen()->grabWindow(framed.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return window.copy(framed.picture->geometry()) == framed.image;
+    };
+    if (!framedShows())
+        return fail("the framed window does not show the last frame");
+    if (!uncover(framed, framed.picture->geometry().adjusted(20, 20, -20, -20)))
+        return fail("the framed window heard of no expose");
+    if (!framedShows())
+        return fail("the framed picture shows an old frame where it came into view");
     return 0;
 }

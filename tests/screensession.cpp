@@ -167,6 +167,38 @@ unsigned long searchTree(Display *display, Window window, const QByteArray &titl
     return found;
 }
 
+// Where a window manager runs, the windows it manages, which it lists on the
+// root window: far fewer to look through than the whole tree of its frames.
+unsigned long searchClients(Display *display, const QByteArray &title)
+{
+    const Window root = DefaultRootWindow(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data)
+                != Success
+        || type != XA_WINDOW || format != 32) {
+        if (data)
+            XFree(data);
+        return searchTree(display, root, title);
+    }
+    const auto *clients = reinterpret_cast<const unsigned long *>(data);
+    unsigned long found = 0;
+    for (unsigned long i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        if (XFetchName(display, clients[i], &name) && name) {
+            if (title == name)
+                found = clients[i];
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return found;
+}
+
 } // namespace
 
 unsigned long ScreenSession::findWindow(const QString &title, int milliseconds) const
@@ -175,13 +207,14 @@ unsigned long ScreenSession::findWindow(const QString &title, int milliseconds) 
         return 0;
     QElapsedTimer timer;
     timer.start();
-    do {
-        const unsigned long window = searchTree(m_display, DefaultRootWindow(m_display), title.toUtf8());
+    for (;;) {
+        const unsigned long window = searchClients(m_display, title.toUtf8());
         if (window && isViewable(window))
             return window;
+        if (timer.elapsed() >= milliseconds)
+            return 0;
         QThread::msleep(50);
-    } while (timer.elapsed() < milliseconds);
-    return 0;
+    }
 }
 
 bool ScreenSession::isViewable(unsigned long window) const
@@ -261,7 +294,7 @@ unsigned long ScreenSession::createWindow(const QRect &geometry, unsigned long b
 {
     const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), geometry.x(), geometry.y(),
                                               unsigned(geometry.width()), unsigned(geometry.height()), 0, 0,
-                                              background);
+                                              background & 0xffffffu);
     // Placed where asked, whatever window manager runs.
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
@@ -316,6 +349,58 @@ bool ScreenSession::canTakeButtons(unsigned long window) const
 unsigned long ScreenSession::rootWindow() const
 {
     return m_display ? DefaultRootWindow(m_display) : 0;
+}
+
+namespace {
+
+// The window's ancestor just below the root: the window manager's frame,
+// or the window itself where it has none.
+Window topAncestor(Display *display, Window window)
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+}
+
+} // namespace
+
+QRect ScreenSession::frameGeometry(unsigned long window) const
+{
+    const Window top = topAncestor(m_display, window);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, top, &attributes))
+        return QRect();
+    const int border = attributes.border_width;
+    return QRect(attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border);
+}
+
+void ScreenSession::move(unsigned long window, const QPoint &topLeft) const
+{
+    const Window top = topAncestor(m_display, window);
+    if (top == window) {
+        // On top of everything at its new place.
+        XWindowChanges changes {};
+        changes.x = topLeft.x();
+        changes.y = topLeft.y();
+        changes.stack_mode = Above;
+        XConfigureWindow(m_display, window, CWX | CWY | CWStackMode, &changes);
+        XSync(m_display, False);
+        return;
+    }
+    // A managed window is moved through its window manager, which places
+    // the frame, as after a drag.
+    xdotool({ QStringLiteral("windowmove"), QString::number(window), QString::number(topLeft.x()),
+              QString::number(topLeft.y()) });
 }
 
 void ScreenSession::requestClose(unsigned long window) const

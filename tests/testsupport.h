@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
-#include <QRect>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -61,7 +61,8 @@ public:
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);
 
-    // The top-level window with this exact title, waiting up to the timeout.
+    // The top-level window with this exact title, waiting up to the timeout
+    // (0: one look).
     unsigned long findWindow(const QString &title, int milliseconds = 10000) const;
     bool isViewable(unsigned long window) const;
     // The window's top-left corner on the screen.
@@ -74,7 +75,9 @@ public:
     // whatever lies on top of the window.
     QImage grabScreen(unsigned long window) const;
     // Plain windows of the test's own, as a screen-saver daemon makes one
-    // for its saver: black, mapped, and waited for until viewable.
+    // for its saver: in the background colour (black unless given), mapped
+    // and waited for until viewable. No window manager handles them, so they
+    // go exactly where they are moved, over every other window.
     unsigned long createWindow(const QRect &geometry, unsigned long background = 0) const;
     void resizeWindow(unsigned long window, const QSize &size) const;
     void mapWindow(unsigned long window, bool mapped) const;
@@ -83,8 +86,14 @@ public:
     // Whether this test's own connection may take the window's mouse
     // buttons: only one client may, and one that took them first keeps them.
     bool canTakeButtons(unsigned long window) const;
+    // The window with the frame its window manager gives it, on the screen.
+    QRect frameGeometry(unsigned long window) const;
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window) const;
+    // Moves the window's top-left corner (its frame's, where a window
+    // manager gives it one) to the point on the screen, as a user's drag
+    // ends there.
+    void move(unsigned long window, const QPoint &topLeft) const;
     // Input through the XTEST extension (xdotool).
     void click(unsigned long window, int x, int y, int button) const;
     void key(unsigned long window, const QString &keys) const;

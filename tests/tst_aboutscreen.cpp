@@ -1,6 +1,10 @@
 // The About box of the real program, on an X server of the test's own.
 #include "tests/testsupport.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegion>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,114 @@ TEST(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
         return light > shot.width() * shot.height() / 2 && dark > 50;
     };
     EXPECT_TRUE(waitUntil([&] { return painted(session.grabScreen(box)); }));
+    TestStore::clear();
+}
+
+// The picture of shot, a grab of the About window, with what lies outside
+// region (in the window's coordinates) blacked out.
+QImage pictureWithin(const QImage &shot, const QRegion &region)
+{
+    QImage picture(PictureArea.size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (const QRect &rect : region & PictureArea) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                picture.setPixel(QPoint(x, y) - PictureArea.topLeft(), shot.pixel(x, y));
+    }
+    return picture;
+}
+
+// The Error! box of System Info, opened from the About box, holds its
+// animation still; the frame it stopped at is what the picture showed just
+// before the box came up, wherever the box lies. Its window, or 0.
+unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &stoppedAt)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // The key goes in while the picture is watched.
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), session.displayName());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QString::number(about),
+                                                   QStringLiteral("key"), QStringLiteral("alt+s") });
+        QImage before;
+        unsigned long box = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (!box && timer.elapsed() < 10000) {
+            const QImage shot = session.grab(about);
+            box = session.findWindow(QStringLiteral("Error!"), 0);
+            if (!box)
+                before = shot;
+        }
+        xdotool.waitForFinished(10000);
+        if (!box || before.isNull())
+            return 0;
+        // Once the box is up, the picture beside it no longer changes: the
+        // last look before it is the frame it stopped at if it agrees there.
+        const QRect boxArea = session.frameGeometry(box).translated(-session.position(about));
+        const QRegion beside = QRegion(PictureArea) - boxArea;
+        if (pictureWithin(session.grab(about), beside) == pictureWithin(before, beside)) {
+            stoppedAt = pictureWithin(before, PictureArea);
+            return box;
+        }
+        // A frame came between the last look and the box: again.
+        session.key(box, QStringLiteral("Return"));
+        if (!waitUntil([&] { return !session.isViewable(box); }))
+            return 0;
+    }
+    return 0;
+}
+
+// Whatever the window system uncovers of the still picture shows the frame
+// it stopped at: a window of the test's own moved over it and off, and the
+// Error! box moved off the About box.
+TEST(AboutScreenWithWindowManager, uncoveredPictureShowsTheFrameItStoppedAt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs openbox and xdotool";
+    TestStore::clear();
+    ScreenSession session(ScreenSession::WindowManager::Openbox);
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb or openbox did not start";
+    ASSERT_TRUE(session.startProgram({ QStringLiteral("PATH=/nonexistent") }));
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    const unsigned long about = openAboutBox(session, main);
+    ASSERT_NE(about, 0u);
+    // Well under way: the stars are far from where they were at first.
+    const QImage early = session.grab(about);
+    ASSERT_TRUE(waitUntil([&] { return greyPixels(session.grab(about)).size() > 100; }));
+    ASSERT_TRUE(waitUntil([&] { return greyPixels(session.grab(about)) != greyPixels(early); }));
+
+    QImage stoppedAt;
+    const unsigned long box = openErrorBox(session, about, stoppedAt);
+    ASSERT_NE(box, 0u) << "no Error! box over a picture that stood still";
+    const QPoint origin = session.position(about);
+    const QRect boxArea = session.frameGeometry(box).translated(-origin);
+
+    // The test's window over the part of the picture beside the box, then off.
+    const QRect beside = PictureArea.left() + 60 < boxArea.left()
+            ? QRect(PictureArea.topLeft(), QSize(boxArea.left() - PictureArea.left(), PictureArea.height()))
+            : QRect(PictureArea.topLeft(), QSize(PictureArea.width(), boxArea.top() - PictureArea.top()));
+    ASSERT_GE(beside.width() * beside.height(), 2000) << "the box leaves too little of the picture in view";
+    const QRgb green = qRgb(0, 160, 0);
+    const unsigned long own = session.createWindow(QRect(QPoint(0, 0), beside.size()), green);
+    session.move(own, origin + beside.topLeft());
+    ASSERT_TRUE(waitUntil([&] { return session.grabScreen(about).pixel(beside.center()) == green; }));
+    session.move(own, -origin - QPoint(1000, 1000));
+
+    const QRect aboutOnScreen = session.frameGeometry(about);
+    session.move(box, QPoint(aboutOnScreen.right() + 40, aboutOnScreen.top()));
+    ASSERT_TRUE(waitUntil([&] { return !session.frameGeometry(box).intersects(aboutOnScreen); }))
+            << "the box did not move off the About box";
+    EXPECT_TRUE(waitUntil([&] { return pictureWithin(session.grab(about), PictureArea) == stoppedAt; }))
+            << "the picture does not show the frame it stopped at";
+
+    session.key(box, QStringLiteral("Return"));
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), 0);
     TestStore::clear();
 }
 

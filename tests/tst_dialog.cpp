@@ -1,3 +1,4 @@
+#include "about/about.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "settings/storedsettings.h"
@@ -617,6 +618,57 @@ TEST_F(DialogTest, firstRunLoadsTheDefaultsIntoDialogAndModel)
     EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
     EXPECT_FALSE(dialog()->isVisible());
 }
+
+struct StoredColoursRow
+{
+    const char *name;
+    const char *storedA; // nullptr: not in the store
+    const char *storedB;
+    ColorValue atomA; // after start-up, on the swatch and in the model
+    ColorValue atomB;
+};
+
+void PrintTo(const StoredColoursRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoredColours : public DialogTest, public ::testing::WithParamInterface<StoredColoursRow>
+{
+};
+
+// In "To colors" mode start-up gives the atoms the stored colours, and the
+// next OK writes them back; without stored colours the atoms take the
+// swatches' design colours.
+TEST_P(StoredColours, areKeptByStartUpAndWrittenByOk)
+{
+    const StoredColoursRow &row = GetParam();
+    if (row.storedA)
+        TestStore::write("Options", "ColorA", QString::fromLatin1(row.storedA));
+    if (row.storedB)
+        TestStore::write("Options", "ColorB", QString::fromLatin1(row.storedB));
+    startUp();
+    EXPECT_EQ(rud()->ColorA(), row.atomA);
+    EXPECT_EQ(rud()->ColorB(), row.atomB);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 0)->backgroundColor(), row.atomA);
+    EXPECT_EQ(member<ColorSwatch>("Combo1", 1)->backgroundColor(), row.atomB);
+    EXPECT_TRUE(member<OptionButton>("Option1", 0)->isChecked());
+
+    rightClick();
+    QTest::mouseClick(control<QPushButton>("OKButton"), Qt::LeftButton);
+    EXPECT_EQ(stored("ColorA"), std::to_string(row.atomA));
+    EXPECT_EQ(stored("ColorB"), std::to_string(row.atomB));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        DialogStartUp, StoredColours,
+        ::testing::Values(StoredColoursRow { "both", "65280", "65535", Green, 0x0000ffff },
+                          // The stored defaults, red and blue, not the swatches' blue and red.
+                          StoredColoursRow { "theDefaults", "255", "16711680", Red, Blue },
+                          StoredColoursRow { "onlyA", "65280", nullptr, Green, Red },
+                          StoredColoursRow { "onlyB", nullptr, "65280", Blue, Green },
+                          StoredColoursRow { "none", nullptr, nullptr, Blue, Red }),
+        [](const auto &info) { return std::string(info.param.name); });
 
 // Start-up up to the dialog's step, then marks in the model that only a
 // setter could remove: LoadThing on a first run may recolour the rungs
@@ -1470,6 +1522,71 @@ INSTANTIATE_TEST_SUITE_P(
                           PickerReturnRow { "swatchAccepted", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, true },
                           PickerReturnRow { "swatchRefused", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, false }),
         [](const auto &info) { return std::string(info.param.name); });
+
+struct AboutReturnRow
+{
+    const char *name;
+    bool openedByKeyboard; // Space on the About button reached by Tab; else a click
+    bool leftByEscape; // else a click on the box's OK
+};
+
+void PrintTo(const AboutReturnRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AboutReturn : public KeyboardTest, public ::testing::WithParamInterface<AboutReturnRow>
+{
+};
+
+TEST_P(AboutReturn, givesTheFocusBackToTheAboutButtonVisibly)
+{
+    const AboutReturnRow &row = GetParam();
+    QWidget *aboutButton = control<QWidget>("Command2");
+    About *box = About::instance();
+    bool left = false;
+    // Once the box shows its first frame, from its loop's event pump.
+    QObject::connect(
+            box, &About::framePresented, box,
+            [&] {
+                QTimer::singleShot(0, box, [&] {
+                    if (row.leftByEscape)
+                        QTest::keyClick(box, Qt::Key_Escape);
+                    else
+                        QTest::mouseClick(box->findChild<QWidget *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+                    left = true;
+                });
+            },
+            Qt::SingleShotConnection);
+    // The box runs nested in the button's handler.
+    if (row.openedByKeyboard) {
+        ASSERT_TRUE(tabTo(aboutButton));
+        press(Qt::Key_Space);
+    } else {
+        QTest::mouseClick(aboutButton, Qt::LeftButton);
+    }
+    ASSERT_TRUE(left) << "the About box did not run";
+    ASSERT_FALSE(box->isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == dialog(); }))
+            << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), aboutButton);
+    const QImage shown = aboutButton->grab().toImage();
+    // The button as it looks when Tab reaches it, and without the focus.
+    press(Qt::Key_Tab);
+    const QImage without = aboutButton->grab().toImage();
+    ASSERT_TRUE(tabTo(aboutButton));
+    const QImage focused = aboutButton->grab().toImage();
+    ASSERT_NE(focused, without);
+    EXPECT_EQ(shown, focused) << "the focus is not seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogKeyboard, AboutReturn,
+                         ::testing::Values(AboutReturnRow { "keyboardThenEscape", true, true },
+                                           AboutReturnRow { "keyboardThenOk", true, false },
+                                           AboutReturnRow { "mouseThenEscape", false, true },
+                                           AboutReturnRow { "mouseThenOk", false, false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Value labels show their whole text ------------------------------------
 

@@ -1,7 +1,13 @@
 // The real program in a real window, on an X server of the test's own.
+#include "helix/framerenderer.h"
+#include "helix/helixmodel.h"
+#include "helix/rud.h"
+#include "platform/surface.h"
 #include "tests/testsupport.h"
 
 #include <QColor>
+#include <QRegion>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +302,46 @@ TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)
     EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
+// Atom colours kept by an earlier run: the next start shows them, and OK
+// keeps them in the store.
+TEST_F(ProgramTest, storedAtomColoursSurviveTheStartAndOk)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    // Green and yellow, which no rung of the red-to-blue scheme has.
+    TestStore::write("Options", "ColorA", QStringLiteral("65280"));
+    TestStore::write("Options", "ColorB", QStringLiteral("65535"));
+    TestStore::write("Options", "Option", QStringLiteral("0"));
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    bool green = false;
+    bool yellow = false;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                green |= isPure(shot.pixel(x, y), 0, 255, 0);
+                yellow |= isPure(shot.pixel(x, y), 255, 255, 0);
+            }
+        }
+        return green && yellow;
+    })) << "atom A " << (green ? "" : "not ") << "green, atom B " << (yellow ? "" : "not ") << "yellow";
+
+    session.click(window, 100, 200, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    // The middle of the OK button, 81 x 25 pixels at (416, 8).
+    session.click(options, 416 + 40, 8 + 12, 1);
+    ASSERT_TRUE(waitUntil([&] { return !session.isViewable(options); })) << "OK did not hide the dialog";
+    EXPECT_TRUE(waitUntil([] { return TestStore::read("Options", "Sleep").has_value(); }));
+    EXPECT_EQ(TestStore::read("Options", "ColorA"), QStringLiteral("65280"));
+    EXPECT_EQ(TestStore::read("Options", "ColorB"), QStringLiteral("65535"));
+
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
 TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
 {
     // A build of the program whose event loop raises an error at once.
@@ -306,6 +352,110 @@ TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
     const std::optional<int> status = session.waitForExit(10000);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);
+}
+
+// The helix as the renderer alone draws it, in a buffer of its own, for the
+// options the program's start-up settles on with the test's store, and with
+// the given upper bound of the rung array. With a Speed of 0, below the
+// speed slider's least, which loading therefore keeps, the helix stands
+// still and every frame the window shows is this one.
+QImage standingHelix(std::int16_t numberOfLines)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    HelixModel model = *window;
+    const std::int16_t centerX = window->CenterX();
+    delete window;
+    if (model.NumberOfLines() != numberOfLines)
+        model.setNumberOfLines(numberOfLines);
+    Surface buffer;
+    buffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+    FrameRenderer::renderFrame(model, buffer, centerX);
+    return buffer.image().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether shot, a part of the screen whose top-left corner is at origin,
+// shows expected at every pixel of region, in screen coordinates.
+bool showsWithin(const QImage &shot, const QImage &expected, const QRegion &region, const QPoint &origin)
+{
+    for (const QRect &rect : region) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QPoint at = QPoint(x, y) - origin;
+                if (shot.pixel(at) != expected.pixel(at))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Pixels lit in shot that are black in expected: what is left of old rungs.
+int staleLitPixels(const QImage &shot, const QImage &expected)
+{
+    if (shot.size() != expected.size())
+        return -1;
+    int stale = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            stale += (shot.pixel(x, y) & 0xffffff) != 0 && (expected.pixel(x, y) & 0xffffff) == 0;
+    return stale;
+}
+
+// Whatever the window system uncovers of the helix shows the current frame:
+// the helix shrinks (Number of lines to its least) while a window of the
+// test's own lies over its lower half and the Options dialog, which opens
+// over the helix, lies beside it; then both are moved away.
+TEST(ProgramWithWindowManager, uncoveredHelixShowsOnlyTheCurrentRungs)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs openbox and xdotool";
+    TestStore::clear();
+    TestStore::write("Options", "Speed", QStringLiteral("0"));
+    const QImage fiftyRungs = standingHelix(50);
+    const QImage tenRungs = standingHelix(10);
+    ScreenSession session(ScreenSession::WindowManager::Openbox);
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb or openbox did not start";
+    ASSERT_TRUE(session.startProgram());
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(waitUntil([&] { return session.grab(main) == fiftyRungs; })) << "the helix does not stand still";
+    const QRect helix(session.position(main), fiftyRungs.size());
+
+    session.click(main, 100, 60, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    ASSERT_TRUE(session.frameGeometry(options).intersects(helix)) << "the dialog opened beside the helix";
+    // The test's window, from the screen's corner over the lower half of
+    // the helix, where fifty rungs reach further down than ten.
+    const QRgb green = qRgb(0, 160, 0);
+    const QRect cover(helix.left() + 30, helix.center().y(), helix.width() - 60, helix.height() / 2 - 30);
+    const unsigned long own = session.createWindow(QRect(QPoint(0, 0), cover.size()), green);
+    session.move(own, cover.topLeft());
+    ASSERT_TRUE(waitUntil([&] { return session.grabScreen(main).pixel(cover.center() - helix.topLeft()) == green; }));
+
+    // Number of lines, the last stop of the focus order, to its least.
+    session.key(options, QStringLiteral("shift+Tab"));
+    session.key(options, QStringLiteral("Home"));
+    const QRegion inView = QRegion(helix) - cover - session.frameGeometry(options);
+    ASSERT_FALSE(showsWithin(fiftyRungs, tenRungs, inView, helix.topLeft())) << "no change to wait for";
+    ASSERT_TRUE(waitUntil([&] { return showsWithin(session.grabScreen(main), tenRungs, inView, helix.topLeft()); }))
+            << "the helix did not shrink";
+
+    session.move(own, -helix.topLeft() - QPoint(1000, 1000));
+    session.move(options, QPoint(helix.right() + 40, helix.bottom() - 100));
+    ASSERT_TRUE(waitUntil([&] { return !session.frameGeometry(options).intersects(helix); }))
+            << "the dialog did not move off the helix";
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = session.grab(main);
+        return shot == tenRungs;
+    })) << staleLitPixels(shot, tenRungs) << " lit pixels belong to no current rung";
+
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
 } // namespace

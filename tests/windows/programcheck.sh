@@ -6,6 +6,7 @@
 #  - open the Options on a right click, and keep the options (OK) and its
 #    place (closing the window) under HKEY_CURRENT_USER\Software\RUD, where
 #    the next run finds its place again;
+#  - show the atoms in the colours stored there, and keep them on OK;
 #  - start the System Info tool registered under HKEY_LOCAL_MACHINE, once,
 #    from a folder whose name is outside the ANSI code page.
 # The package itself must hold the licence texts (the GNU ones as this
@@ -225,6 +226,23 @@ for key in X Y; do
     [ -n "$(value_of 'HKCU\Software\RUD\Position' "$key")" ] || fail "closing kept no Position\\$key"
 done
 registry query 'HKCU\Software\RUD\Options'
+
+# --- Stored atom colours survive a start and an OK ------------------------
+# Green and yellow, which no rung of the red-to-blue scheme has; "To colors"
+# is the mode the OK above kept.
+registry add 'HKCU\Software\RUD\Options' /v ColorA /t REG_SZ /d 65280 /f >/dev/null
+registry add 'HKCU\Software\RUD\Options' /v ColorB /t REG_SZ /d 65535 /f >/dev/null
+start_program
+"$xwindow" shows "$main" 00ff00 30000 || fail "atom A does not have the stored colour"
+"$xwindow" shows "$main" ffff00 30000 || fail "atom B does not have the stored colour"
+"$xwindow" click "$main" 100 100 3
+options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
+"$xwindow" click "$options" 456 20 1
+"$xwindow" gone "$options" 20000 || fail "OK did not close the Options"
+[ "$(value_of 'HKCU\Software\RUD\Options' ColorA)" = 65280 ] || fail "OK did not keep the stored ColorA"
+[ "$(value_of 'HKCU\Software\RUD\Options' ColorB)" = 65535 ] || fail "OK did not keep the stored ColorB"
+"$xwindow" close "$main"
+wait_for_program_end
 
 # --- System Info starts the registered tool once ---------------------------
 # The command line the tool registers wins over the tool's folder.

@@ -12,6 +12,7 @@
  *   xwindow frame <id> <reference.ppm> <ms>
  *       waits until the window shows the reference frame, centred as the
  *       program centres it, pixel for pixel; prints the differing pixels if not
+ *   xwindow shows <id> <rrggbb> <ms>     waits until some pixel of the window has that colour
  *
  * Every wait polls with a deadline; the exit status is 0 when it held.
  */
@@ -303,6 +304,38 @@ static int frame(Window window, const char *referencePath, long long ms)
     return count == 0 ? 0 : 1;
 }
 
+/* Whether some pixel of the window is exactly colour (0xRRGGBB). */
+static int hasColour(Window window, unsigned long colour)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 0;
+    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    int found = 0;
+    for (int y = 0; y < attributes.height && !found; ++y)
+        for (int x = 0; x < attributes.width && !found; ++x)
+            found = (XGetPixel(image, x, y) & 0xffffffUL) == colour;
+    XDestroyImage(image);
+    return found;
+}
+
+static int shows(Window window, const char *colourText, long long ms)
+{
+    const unsigned long colour = strtoul(colourText, NULL, 16) & 0xffffffUL;
+    const long long deadline = nowMs() + ms;
+    while (!hasColour(window, colour)) {
+        if (nowMs() > deadline) {
+            fprintf(stderr, "xwindow: after %lld ms no pixel of the window is 0x%06lx\n", ms, colour);
+            return 1;
+        }
+        pause20ms();
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 3) {
@@ -336,6 +369,8 @@ int main(int argc, char **argv)
             status = shot(window, argv[3]);
         else if (strcmp(command, "frame") == 0 && argc == 5)
             status = frame(window, argv[3], atoll(argv[4]));
+        else if (strcmp(command, "shows") == 0 && argc == 5)
+            status = shows(window, argv[3], atoll(argv[4]));
         else
             fprintf(stderr, "xwindow: bad command line\n");
     }
