@@ -947,6 +947,61 @@ TEST(IniFormBytes, untouchedSectionsKeepTheirLines)
     EXPECT_EQ(*after, "[General]\ntop=1\n\n" + extra + "[Options]\nSpeed=3\n") << show(*after);
 }
 
+struct KeptLinesCase
+{
+    const char *name;
+    const char *before;
+    Texts texts;
+    const char *after;
+};
+
+void PrintTo(const KeptLinesCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeptLines : public ::testing::TestWithParam<KeptLinesCase>
+{
+};
+
+// A save changes only the lines of its own keys: every other line of the
+// file, other programs' values that are not UTF-8 among them, stays byte
+// for byte.
+TEST_P(KeptLines, saveChangesOnlyItsOwnLines)
+{
+    OwnStore store;
+    putFile(store.file(), GetParam().before);
+    ASSERT_EQ(SettingsStore::write(GetParam().texts), std::nullopt);
+    EXPECT_EQ(show(fileBytes(store.file())), show(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, KeptLines,
+        ::testing::Values(
+                KeptLinesCase { "latin1ValueBesideTheOptions", "[Options]\nNote=caf\xe9\nSpeed=1\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nNote=caf\xe9\nSpeed=1.5\n" },
+                KeptLinesCase { "latin1ValueBesideThePlacement", "[Position]\nHeight=6555\nOwner=Jos\xe9\nX=1\n",
+                                { { SettingKeys::X, "4710" }, { SettingKeys::Height, "6600" } },
+                                "[Position]\nHeight=6600\nOwner=Jos\xe9\nX=4710\n" },
+                KeptLinesCase { "randomBytesOfAnotherKey", "[Options]\nBlob=\x80\x81\xfe\xff\xc3(\x01\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::Sleep, "3" } },
+                                "[Options]\nBlob=\x80\x81\xfe\xff\xc3(\x01\nSleep=3\nSpeed=1.5\n" },
+                KeptLinesCase { "commentsAndSpacing", "[Options]\n; mine\n  Other =  \"x, y\"  \nSpeed=2 ; fast\n\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\n; mine\n  Other =  \"x, y\"  \nSpeed=1.5; fast\n\n" },
+                KeptLinesCase { "windowsLineEnds", "[Options]\r\nAtom=4\r\nSpeed=2\r\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::Sleep, "2" } },
+                                "[Options]\r\nAtom=4\r\nSleep=2\r\nSpeed=1.5\r\n" },
+                KeptLinesCase { "repeatedKeyBecomesOneLine", "[Options]\nSpeed=1\nNote=\xff\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nNote=\xff\n" },
+                KeptLinesCase { "unsortedSectionGetsNewKeysBeforeLaterOnes", "[Options]\nZeta=\xfe\nAlpha=1\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nZeta=\xfe\nAlpha=1\n" },
+                KeptLinesCase { "escapedSpellingOfAKey", "[Options]\nSp%65ed=5\nNote=\xe9\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nNote=\xe9\n" },
+                KeptLinesCase { "otherSectionsToo", "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" }),
+        [](const ::testing::TestParamInfo<KeptLinesCase> &info) { return std::string(info.param.name); });
+
 struct TextCase
 {
     const char *name;
