@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -157,7 +160,8 @@ bool isChildRun()
 // Runs the current test in a child started through wrapper (a command and
 // its arguments put before the test program). Records the child's outcome
 // as this test's, skipping when the wrapper itself could not start it.
-void runAsChild(const QStringList &wrapper, const QString &why, const QStringList &environment = {})
+void runAsChild(const QStringList &wrapper, const QString &why, const QStringList &environment = {},
+                int deadline = 90000)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,7 +176,7 @@ void runAsChild(const QStringList &wrapper, const QString &why, const QStringLis
     child.start(wrapper.first(), arguments);
     if (!child.waitForStarted(10000))
         GTEST_SKIP() << why.toStdString() << ": " << wrapper.first().toStdString() << " did not start";
-    if (!child.waitForFinished(90000)) {
+    if (!child.waitForFinished(deadline)) {
         child.kill();
         child.waitForFinished(5000);
         FAIL() << "the child run did not end:\n" << child.readAll().toStdString();
@@ -368,7 +372,8 @@ TEST_F(SettingsStoreTest, oneSaveIsOneRename)
             const auto *event = reinterpret_cast<const inotify_event *>(at);
             if (event->len && QByteArray(event->name) == "RUD.conf" && (event->mask & IN_MOVED_TO))
                 ++renames;
-            if (event->mask & IN_CLOSE_WRITE)
+            // The lock file QSettings takes is written and closed too.
+            if ((event->mask & IN_CLOSE_WRITE) && QByteArray(event->name) != "RUD.conf.lock")
                 ++closes;
             at += sizeof(inotify_event) + event->len;
         }
@@ -449,32 +454,175 @@ TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
     EXPECT_EQ(now.size(), old.size() + sampleOptions().size() - 1);
 }
 
-// Closing with a 20 MB store (reading it, then saving the position) takes well under a second.
-// A 20 MB store is read and saved whole: the other section keeps its bytes.
+// A store of exactly size bytes whose last section is the window position
+// at X, padded with a key of another program.
+QByteArray paddedStore(qsizetype size, const QByteArray &x)
+{
+    const QByteArray tail = "\n[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=" + x + "\nY=2790\n";
+    QByteArray big = "[Extra]\n";
+    for (qint64 i = 0; big.size() < size - 200; ++i)
+        big += "key" + QByteArray::number(i) + "=some stored text of a key the program does not know\n";
+    big += "pad=" + QByteArray(size - big.size() - tail.size() - 5, 'p') + '\n';
+    return big + tail;
+}
+
+// A store of 1 MiB is read and saved whole: the other section keeps its bytes.
 // (How long that takes is measured in bench/bench_store.cpp.)
-TEST_F(SettingsStoreTest, largeStoreIsReadAndSaved)
+TEST_F(SettingsStoreTest, storeAtTheLimitIsReadAndSaved)
 {
     OwnStore store;
-    QByteArray big = "[Extra]\n";
-    big.reserve(21 * 1024 * 1024);
-    for (qint64 i = 0; big.size() < 20 * 1024 * 1024; ++i) {
-        big += "key";
-        big += QByteArray::number(i);
-        big += "=some stored text of a key the program does not know, ";
-        big += QByteArray::number(i * 7919);
-        big += '\n';
-    }
-    big += "\n[Position]\nX=1\n";
-    putFile(store.file(), big);
+    const QByteArray before = paddedStore(1 << 20, "1000");
+    ASSERT_EQ(before.size(), 1 << 20);
+    putFile(store.file(), before);
 
-    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1");
+    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1000");
     EXPECT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
 
-    const QByteArray after = fileBytes(store.file());
-    EXPECT_TRUE(after.startsWith(big.first(big.indexOf("\n[Position]"))));
-    EXPECT_TRUE(after.endsWith("[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=4710\nY=2790\n"));
+    QByteArray wanted = before;
+    wanted.replace("\nX=1000\n", "\nX=4710\n");
+    EXPECT_EQ(fileBytes(store.file()), wanted);
     EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "4710");
 }
+
+// A save that would make the file larger than start-up reads is refused:
+// the file stays, and the stored options with it.
+TEST_F(SettingsStoreTest, saveThatWouldPassTheLimitLeavesTheFile)
+{
+    OwnStore store;
+    const QByteArray before = paddedStore(1 << 20, "1");
+    putFile(store.file(), before);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()),
+              "Vrillane could not save its window position to " + QFile::encodeName(store.file()).toStdString()
+                      + ": it would grow larger than 1 MiB");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "1");
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+// ---------------------------------------------------------------------------
+// Things in the store's place that are not a settings file: start-up takes
+// the defaults at once, and no save ever replaces or writes them.
+
+// One made for a test: how to tell it is as it was, or why it could not be
+// made here.
+struct OddStore
+{
+    std::string skip;
+    std::function<bool()> unchanged;
+};
+
+struct OddStoreCase
+{
+    const char *name;
+    const char *reason;
+    // Makes it at file, with anything it points to in scratch.
+    std::function<OddStore(const QByteArray &file, const QByteArray &scratch)> make;
+};
+
+void PrintTo(const OddStoreCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+bool isLinkTo(const QByteArray &link, const QByteArray &target)
+{
+    char buffer[4096];
+    const ssize_t size = ::readlink(link.constData(), buffer, sizeof buffer);
+    return size > 0 && QByteArray(buffer, size) == target;
+}
+
+bool isNode(const QByteArray &path, mode_t type, dev_t device = 0)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && (info.st_mode & S_IFMT) == type
+            && (type != S_IFCHR || info.st_rdev == device);
+}
+
+OddStore pipeAt(const QByteArray &path, const QByteArray &link = QByteArray())
+{
+    if (::mkfifo(path.constData(), 0600) != 0)
+        return { "mkfifo: " + systemError(), {} };
+    if (!link.isEmpty() && ::symlink(path.constData(), link.constData()) != 0)
+        return { "symlink: " + systemError(), {} };
+    return { {}, [=] { return isNode(path, S_IFIFO) && (link.isEmpty() || isLinkTo(link, path)); } };
+}
+
+// A character device node of the test's own (the system's own are never
+// touched): as root, or skipped.
+OddStore deviceAt(const QByteArray &path, dev_t device, const QByteArray &link = QByteArray())
+{
+    if (::mknod(path.constData(), S_IFCHR | 0666, device) != 0)
+        return { "mknod of a character device is not permitted here: " + systemError(), {} };
+    if (!link.isEmpty() && ::symlink(path.constData(), link.constData()) != 0)
+        return { "symlink: " + systemError(), {} };
+    return { {}, [=] { return isNode(path, S_IFCHR, device) && (link.isEmpty() || isLinkTo(link, path)); } };
+}
+
+// A regular file of size bytes that would change the options if read.
+OddStore fileOfSize(const QByteArray &path, qsizetype size, char filler)
+{
+    QByteArray bytes = "[Options]\nSpeed=2\nNumberOfLines=20\n\n[Extra]\nfill=";
+    bytes += QByteArray(size - bytes.size() - 1, filler);
+    bytes += '\n';
+    putFile(QFile::decodeName(path), bytes);
+    return { {}, [=] { return isNode(path, S_IFREG) && fileBytes(QFile::decodeName(path)) == bytes; } };
+}
+
+const OddStoreCase oddStoreCases[] = {
+    { "namedPipe", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &) { return pipeAt(file); } },
+    { "linkToANamedPipe", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return pipeAt(scratch + "/pipe", file); } },
+    { "linkToANullDevice", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return deviceAt(scratch + "/null", makedev(1, 3), file); } },
+    { "linkToAnEndlessDevice", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return deviceAt(scratch + "/zero", makedev(1, 5), file); } },
+    { "deviceInTheFilesPlace", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &) { return deviceAt(file, makedev(1, 3)); } },
+    { "justOverOneMebibyte", "it is larger than 1 MiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, (1 << 20) + 1, 'x'); } },
+    { "twentyMegabytes", "it is larger than 1 MiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 20 << 20, 'x'); } },
+    { "fortyMegabytesOfCommas", "it is larger than 1 MiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 40 << 20, ','); } },
+};
+
+class OddStoreTest : public ::testing::TestWithParam<OddStoreCase>
+{
+protected:
+    void TearDown() override { delete RUD::instance(); }
+};
+
+// In a child process with a deadline, so that a start-up that hangs fails.
+TEST_P(OddStoreTest, startsWithTheDefaultsAndIsNeverWritten)
+{
+    if (!isChildRun()) {
+        runAsChild({ QStringLiteral("env") }, QStringLiteral("no child process"), {}, 30000);
+        return;
+    }
+    OwnStore store;
+    QTemporaryDir scratch;
+    const OddStore odd = GetParam().make(QFile::encodeName(store.file()), QFile::encodeName(scratch.path()));
+    if (!odd.skip.empty())
+        GTEST_SKIP() << odd.skip;
+    ASSERT_TRUE(odd.unchanged());
+    const QStringList entries = entriesOf(store.folder());
+
+    RUD *window = RUD::instance();
+    window->startUp();
+    EXPECT_EQ(window->Fart(), 1);
+    EXPECT_EQ(window->NumberOfLines(), 50);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), std::nullopt);
+
+    const std::string where = " to " + QFile::encodeName(store.file()).toStdString() + ": " + GetParam().reason;
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), "Vrillane could not save its options" + where);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()), "Vrillane could not save its window position" + where);
+    EXPECT_TRUE(odd.unchanged());
+    EXPECT_EQ(entriesOf(store.folder()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, OddStoreTest, ::testing::ValuesIn(oddStoreCases),
+                         [](const ::testing::TestParamInfo<OddStoreCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Permissions
@@ -671,7 +819,8 @@ TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
     for (const auto &[id, text] : sampleOptions())
         expected.setText(pathOf(id), QString::fromStdString(text));
     const QByteArray wanted = expected.toBytes();
-    const bool fits = (wanted.size() + 4095) / 4096 <= GetParam().freePages;
+    // A page for the lock file too, which the save takes before it writes.
+    const bool fits = (wanted.size() + 4095) / 4096 + 1 <= GetParam().freePages;
 
     const std::optional<std::string> message = SettingsStore::write(sampleOptions());
     if (fits) {
@@ -689,6 +838,7 @@ TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
 INSTANTIATE_TEST_SUITE_P(
         Store, FullDisk,
         ::testing::Values(FullDiskCase { "store98Free0", 98, 0 }, FullDiskCase { "store98Free1", 98, 1 },
+                          FullDiskCase { "store98Free2", 98, 2 },
                           FullDiskCase { "store11806Free0", 11806, 0 }, FullDiskCase { "store11806Free1", 11806, 1 },
                           FullDiskCase { "store11806Free2", 11806, 2 }, FullDiskCase { "store11806Free3", 11806, 3 },
                           FullDiskCase { "store11806Free4", 11806, 4 }),
