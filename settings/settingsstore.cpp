@@ -108,7 +108,9 @@ QString fileIn(const QString &folder)
 
 // Real stores are a few hundred bytes. A larger file is not this program's
 // to read or to replace: it is left whole, the options at their defaults.
-constexpr std::size_t FileLimit = 1 << 20;
+// Reading costs up to some 50 times the file's size (a line of commas is a
+// list of that many items), so the bound keeps start-up within a few MB.
+constexpr std::size_t FileLimit = 64 << 10;
 // How long a save waits for another program's save to end.
 constexpr int LockWait = 2000;
 
@@ -129,7 +131,7 @@ std::optional<QString> unusable(const StoredFile &file)
     case StoredFile::State::NotRegular:
         return QStringLiteral("it is not a regular file");
     case StoredFile::State::TooLarge:
-        return QStringLiteral("it is larger than 1 MiB");
+        return QStringLiteral("it is larger than 64 KiB");
     case StoredFile::State::Busy:
         return QStringLiteral("another program holds a lock on it");
     case StoredFile::State::Unreadable:
@@ -192,7 +194,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
             return std::nullopt;
         // Start-up would no longer read it: better the old file and a word.
         if (std::size_t(edited->size()) > FileLimit)
-            return fail(QStringLiteral("it would grow larger than 1 MiB"));
+            return fail(QStringLiteral("it would grow larger than 64 KiB"));
     }
 
     if (const std::optional<std::string> error = Platform::makeFolder(nativePath(*folder)))
@@ -233,7 +235,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
     if (exists && after == QByteArrayView(current.bytes()))
         return std::nullopt;
     if (std::size_t(after.size()) > FileLimit)
-        return fail(QStringLiteral("it would grow larger than 1 MiB"));
+        return fail(QStringLiteral("it would grow larger than 64 KiB"));
     const QDateTime changed = exists ? QFileInfo(path).lastModified() : QDateTime();
 
     // A temporary file beside the store, renamed over it only when every

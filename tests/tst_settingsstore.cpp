@@ -454,6 +454,9 @@ TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
     EXPECT_EQ(now.size(), old.size() + sampleOptions().size() - 1);
 }
 
+// The largest store start-up reads.
+constexpr qsizetype StoreLimit = 64 << 10;
+
 // A store of exactly size bytes whose last section is the window position
 // at X, padded with a key of another program.
 QByteArray paddedStore(qsizetype size, const QByteArray &x)
@@ -466,13 +469,13 @@ QByteArray paddedStore(qsizetype size, const QByteArray &x)
     return big + tail;
 }
 
-// A store of 1 MiB is read and saved whole: the other section keeps its bytes.
+// A store of 64 KiB is read and saved whole: the other section keeps its bytes.
 // (How long that takes is measured in bench/bench_store.cpp.)
 TEST_F(SettingsStoreTest, storeAtTheLimitIsReadAndSaved)
 {
     OwnStore store;
-    const QByteArray before = paddedStore(1 << 20, "1000");
-    ASSERT_EQ(before.size(), 1 << 20);
+    const QByteArray before = paddedStore(StoreLimit, "1000");
+    ASSERT_EQ(before.size(), StoreLimit);
     putFile(store.file(), before);
 
     EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1000");
@@ -489,11 +492,11 @@ TEST_F(SettingsStoreTest, storeAtTheLimitIsReadAndSaved)
 TEST_F(SettingsStoreTest, saveThatWouldPassTheLimitLeavesTheFile)
 {
     OwnStore store;
-    const QByteArray before = paddedStore(1 << 20, "1");
+    const QByteArray before = paddedStore(StoreLimit, "1");
     putFile(store.file(), before);
     EXPECT_EQ(SettingsStore::write(samplePlacement()),
               "Vrillane could not save its window position to " + QFile::encodeName(store.file()).toStdString()
-                      + ": it would grow larger than 1 MiB");
+                      + ": it would grow larger than 64 KiB");
     EXPECT_EQ(fileBytes(store.file()), before);
     EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "1");
     EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
@@ -579,11 +582,11 @@ const OddStoreCase oddStoreCases[] = {
       [](const QByteArray &file, const QByteArray &scratch) { return deviceAt(scratch + "/zero", makedev(1, 5), file); } },
     { "deviceInTheFilesPlace", "it is not a regular file",
       [](const QByteArray &file, const QByteArray &) { return deviceAt(file, makedev(1, 3)); } },
-    { "justOverOneMebibyte", "it is larger than 1 MiB",
-      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, (1 << 20) + 1, 'x'); } },
-    { "twentyMegabytes", "it is larger than 1 MiB",
+    { "justOverTheLimit", "it is larger than 64 KiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, StoreLimit + 1, 'x'); } },
+    { "twentyMegabytes", "it is larger than 64 KiB",
       [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 20 << 20, 'x'); } },
-    { "fortyMegabytesOfCommas", "it is larger than 1 MiB",
+    { "fortyMegabytesOfCommas", "it is larger than 64 KiB",
       [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 40 << 20, ','); } },
 };
 
@@ -1184,7 +1187,7 @@ INSTANTIATE_TEST_SUITE_P(
                           TextCase { "backslashes", "C:\\path\\" }, TextCase { "controls", "t\tn\nr\r\x01\x7f" },
                           TextCase { "nul", std::string("a\0b", 3) }, TextCase { "hexAfterNul", std::string("\0" "7f", 3) },
                           TextCase { "unicode", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" },
-                          TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(100000, 'z') }),
+                          TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(60000, 'z') }),
         [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 } // namespace
