@@ -5,6 +5,7 @@
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -626,6 +628,148 @@ TEST_P(OddStoreTest, startsWithTheDefaultsAndIsNeverWritten)
 
 INSTANTIATE_TEST_SUITE_P(Store, OddStoreTest, ::testing::ValuesIn(oddStoreCases),
                          [](const ::testing::TestParamInfo<OddStoreCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Other programs at the file: QSettings, which takes RUD.conf.lock around its
+// saves, and writers that lock the file itself.
+
+// The test helper in a process of its own, in one of its modes.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VRILLANE_STOREWRITER_BINARY), arguments);
+    }
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    // Waits until the program prints this line.
+    bool waitForLine(const QByteArray &wanted, int milliseconds = 10000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().trimmed() == wanted)
+                    return true;
+            }
+            if (!m_process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+                break;
+        }
+        return false;
+    }
+    // Lets go of a lock held until the input ends.
+    bool release()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitCode() == 0;
+    }
+    bool finished(int milliseconds) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(milliseconds); }
+    int exitCode() const { return m_process.exitCode(); }
+
+private:
+    QProcess m_process;
+};
+
+struct HeldLockCase
+{
+    const char *name;
+    const char *mode;
+    const char *reason;
+};
+
+void PrintTo(const HeldLockCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HeldLock : public ::testing::TestWithParam<HeldLockCase>
+{
+};
+
+const QByteArray OtherProgramsStore = "[Options]\nSpeed=2\n\n[Other]\nkey=caf\xe9\n";
+
+// While another program holds a lock, a save waits a little, then leaves
+// the file as it was and says why; once the lock is let go, saves go on.
+TEST_P(HeldLock, saveLeavesTheFileWhileItIsHeld)
+{
+    OwnStore store;
+    putFile(store.file(), OtherProgramsStore);
+    OtherProgram other({ QString::fromLatin1(GetParam().mode), store.file() });
+    ASSERT_TRUE(other.waitForLine("held"));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), "Vrillane could not save its options to "
+                                                             + QFile::encodeName(store.file()).toStdString() + ": "
+                                                             + GetParam().reason);
+    EXPECT_EQ(show(fileBytes(store.file())), show(OtherProgramsStore));
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+// A save of another program that holds a lock a little while (as QSettings'
+// own saves do) is waited for, and its keys are kept.
+TEST_P(HeldLock, saveWaitsForASlowSaveAndKeepsItsKeys)
+{
+    OwnStore store;
+    putFile(store.file(), OtherProgramsStore);
+    OtherProgram other({ QString::fromLatin1(GetParam().mode), store.file(), QStringLiteral("300") });
+    ASSERT_TRUE(other.waitForLine("held"));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    ASSERT_TRUE(other.finished(10000));
+    EXPECT_EQ(other.exitCode(), 0);
+    const QByteArray after = fileBytes(store.file());
+    EXPECT_TRUE(after.contains("\n[Other]\nkey=caf\xe9\n")) << show(after);
+    EXPECT_TRUE(after.contains("[Late]\nkey=1\n")) << show(after);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, HeldLock,
+        ::testing::Values(HeldLockCase { "qsettingsLockFile", "lockfile",
+                                         "another program holds its lock file RUD.conf.lock" },
+                          HeldLockCase { "flock", "flock", "another program holds a lock on it" },
+                          HeldLockCase { "lockf", "lockf", "another program holds a lock on it" }),
+        [](const ::testing::TestParamInfo<HeldLockCase> &info) { return std::string(info.param.name); });
+
+// QSettings writing the file in a loop while the program saves again and
+// again: neither loses a key of the other's.
+TEST(OtherWriter, qsettingsInALoopAndSavesLoseNoKey)
+{
+    OwnStore store;
+    constexpr int Keys = 300;
+    OtherProgram writer({ QStringLiteral("qsettings"), store.file(), QString::number(Keys) });
+    std::string lastSpeed;
+    std::string lastX;
+    QDeadlineTimer deadline(60000);
+    for (int save = 0; !writer.finished(0); ++save) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the writer did not finish";
+        lastSpeed = std::to_string(save) + ".5";
+        lastX = std::to_string(save);
+        ASSERT_EQ(SettingsStore::write({ { SettingKeys::Speed, lastSpeed }, { SettingKeys::Sleep, "1" } }), std::nullopt);
+        ASSERT_EQ(SettingsStore::write({ { SettingKeys::X, lastX }, { SettingKeys::Y, "2" } }), std::nullopt);
+    }
+    ASSERT_EQ(writer.exitCode(), 0);
+
+    const KeyTexts keys = readWithQSettings(fileBytes(store.file()));
+    int lost = 0;
+    for (int i = 0; i < Keys; ++i) {
+        const auto found = keys.find(QStringLiteral("Other/key%1").arg(i));
+        if (found == keys.end() || found->second != QString::number(i))
+            ++lost;
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(keys.at(QStringLiteral("Options/Speed")), QString::fromStdString(lastSpeed));
+    EXPECT_EQ(keys.at(QStringLiteral("Position/X")), QString::fromStdString(lastX));
+}
 
 // ---------------------------------------------------------------------------
 // Permissions
