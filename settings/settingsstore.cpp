@@ -11,10 +11,12 @@
 #include "settings/inidocument.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -211,14 +213,22 @@ std::optional<std::string> writeBatch(const Batch &batch)
 
     // The lock QSettings takes around its own saves, so that neither loses
     // the other's keys; held only for this save.
+    // Tried often rather than with QLockFile's own lengthening pauses: a
+    // program that saves again and again lets go of it only for moments.
     QLockFile lock(path + QStringLiteral(".lock"));
-    errno = 0;
-    if (!lock.tryLock(LockWait)) {
+    const QDeadlineTimer lockDeadline(LockWait);
+    for (;;) {
+        errno = 0;
+        if (lock.tryLock(0))
+            break;
         const int error = errno;
-        if (lock.error() == QLockFile::LockFailedError)
+        if (lock.error() != QLockFile::LockFailedError) {
+            return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                   : QStringLiteral("its lock file could not be made"));
+        }
+        if (lockDeadline.hasExpired())
             return fail(QStringLiteral("another program holds its lock file ") + QFileInfo(lock.fileName()).fileName());
-        return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                               : QStringLiteral("its lock file could not be made"));
+        QThread::msleep(2);
     }
 
     // Read again under the lock: another program may have saved since. It

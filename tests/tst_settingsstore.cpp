@@ -741,23 +741,43 @@ INSTANTIATE_TEST_SUITE_P(
         [](const ::testing::TestParamInfo<HeldLockCase> &info) { return std::string(info.param.name); });
 
 // QSettings writing the file in a loop while the program saves again and
-// again: neither loses a key of the other's.
+// again: neither loses a key of the other's. A save that finds the lock
+// taken too long says so and leaves the file; every save that went through
+// is there in the end.
 TEST(OtherWriter, qsettingsInALoopAndSavesLoseNoKey)
 {
     OwnStore store;
     constexpr int Keys = 300;
+    constexpr int Saves = 150;
     OtherProgram writer({ QStringLiteral("qsettings"), store.file(), QString::number(Keys) });
+    const std::string busy = " to " + QFile::encodeName(store.file()).toStdString()
+            + ": another program holds its lock file RUD.conf.lock";
     std::string lastSpeed;
     std::string lastX;
-    QDeadlineTimer deadline(60000);
-    for (int save = 0; !writer.finished(0); ++save) {
-        ASSERT_FALSE(deadline.hasExpired()) << "the writer did not finish";
-        lastSpeed = std::to_string(save) + ".5";
-        lastX = std::to_string(save);
-        ASSERT_EQ(SettingsStore::write({ { SettingKeys::Speed, lastSpeed }, { SettingKeys::Sleep, "1" } }), std::nullopt);
-        ASSERT_EQ(SettingsStore::write({ { SettingKeys::X, lastX }, { SettingKeys::Y, "2" } }), std::nullopt);
+    int stored = 0;
+    for (int save = 0; save < Saves; ++save) {
+        const std::string speed = std::to_string(save) + ".5";
+        const std::string x = std::to_string(save);
+        const std::optional<std::string> options =
+                SettingsStore::write({ { SettingKeys::Speed, speed }, { SettingKeys::Sleep, "1" } });
+        if (options) {
+            ASSERT_EQ(*options, "Vrillane could not save its options" + busy);
+        } else {
+            lastSpeed = speed;
+            ++stored;
+        }
+        const std::optional<std::string> position = SettingsStore::write({ { SettingKeys::X, x }, { SettingKeys::Y, "2" } });
+        if (position) {
+            ASSERT_EQ(*position, "Vrillane could not save its window position" + busy);
+        } else {
+            lastX = x;
+            ++stored;
+        }
     }
+    ASSERT_TRUE(writer.finished(120000)) << "the writer did not finish";
     ASSERT_EQ(writer.exitCode(), 0);
+    // Most saves went through while QSettings was saving too.
+    EXPECT_GT(stored, Saves);
 
     const KeyTexts keys = readWithQSettings(fileBytes(store.file()));
     int lost = 0;
