@@ -23,6 +23,9 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <cstdint>
+#include <initializer_list>
+#include <tuple>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -33,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -825,6 +829,185 @@ INSTANTIATE_TEST_SUITE_P(
                           PermissionCase { "groupWrite0664",
                                            ownerReadWrite | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther }),
         [](const ::testing::TestParamInfo<PermissionCase> &info) { return std::string(info.param.name); });
+
+// What a save must keep of the file besides its keys.
+struct FileFacts
+{
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::map<std::string, std::string> attributes; // extended attributes, ACLs among them
+
+    bool operator==(const FileFacts &) const = default;
+};
+
+void PrintTo(const FileFacts &facts, std::ostream *out)
+{
+    *out << "owner " << facts.owner << ", group " << facts.group << ", mode 0" << std::oct << facts.mode << std::dec;
+    for (const auto &[name, value] : facts.attributes)
+        *out << ", " << name << "=" << QByteArray::fromStdString(value).toPercentEncoding().toStdString();
+}
+
+FileFacts factsOf(const QByteArray &path)
+{
+    FileFacts facts;
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return facts;
+    facts.owner = info.st_uid;
+    facts.group = info.st_gid;
+    facts.mode = info.st_mode & 07777;
+    char names[8192];
+    const ssize_t size = ::listxattr(path.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names + at);
+        at += ssize_t(name.size()) + 1;
+        char value[8192];
+        const ssize_t length = ::getxattr(path.constData(), name.c_str(), value, sizeof value);
+        if (length >= 0)
+            facts.attributes[name] = std::string(value, size_t(length));
+    }
+    return facts;
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version, then
+// (tag, permissions, id) entries sorted by tag.
+std::string aclBytes(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    for (const auto &[tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr std::uint32_t NoId = 0xffffffff;
+// rw for the owner, r for user 4242, the owning group and the mask, nothing for others.
+const std::string userAcl = aclBytes({ { 0x01, 6, NoId }, { 0x02, 4, 4242 }, { 0x04, 4, NoId }, { 0x10, 4, NoId },
+                                       { 0x20, 0, NoId } });
+
+std::string setAttribute(const QByteArray &path, const char *name, const std::string &value)
+{
+    if (::setxattr(path.constData(), name, value.data(), value.size(), 0) == 0)
+        return {};
+    return std::string("this file system or user cannot set ") + name + ": " + systemError();
+}
+
+struct AttributeCase
+{
+    const char *name;
+    // Gives the file (or its folder) what the row is about: nothing when
+    // done, else why it cannot be done here.
+    std::function<std::string(const QByteArray &file, const QByteArray &folder)> give;
+};
+
+void PrintTo(const AttributeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeptAttributes : public ::testing::TestWithParam<AttributeCase>
+{
+};
+
+// The new file has the old one's owner, group, mode and extended
+// attributes, and nothing the old one had not.
+TEST_P(KeptAttributes, saveKeepsThem)
+{
+    OwnStore store;
+    const QByteArray file = QFile::encodeName(store.file());
+    putFile(store.file(), "[Options]\nSpeed=2\n");
+    const std::string skip = GetParam().give(file, QFile::encodeName(store.folder()));
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    const FileFacts before = factsOf(file);
+    struct stat old {};
+    ASSERT_EQ(::stat(file.constData(), &old), 0);
+
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    struct stat now {};
+    ASSERT_EQ(::stat(file.constData(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "the file was not replaced";
+    EXPECT_EQ(factsOf(file), before);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, KeptAttributes,
+        ::testing::Values(
+                AttributeCase { "anotherUsersFile",
+                                [](const QByteArray &file, const QByteArray &) -> std::string {
+                                    if (::geteuid() != 0)
+                                        return "only root can give the file another owner";
+                                    if (::chown(file.constData(), 12345, 23456) != 0 || ::chmod(file.constData(), 0640) != 0)
+                                        return "chown: " + systemError();
+                                    return {};
+                                } },
+                AttributeCase { "anotherGroup",
+                                [](const QByteArray &file, const QByteArray &) -> std::string {
+                                    gid_t groups[64];
+                                    const int count = ::getgroups(64, groups);
+                                    const gid_t group = ::geteuid() == 0 ? 23456
+                                            : count > 0 && groups[0] != ::getegid() ? groups[0] : ::getegid();
+                                    if (group == ::getegid())
+                                        return "this user is in no other group";
+                                    if (::chown(file.constData(), uid_t(-1), group) != 0 || ::chmod(file.constData(), 0660) != 0)
+                                        return "chgrp: " + systemError();
+                                    return {};
+                                } },
+                AttributeCase { "userAttributes",
+                                [](const QByteArray &file, const QByteArray &) {
+                                    std::string skip = setAttribute(file, "user.origin", "set by hand");
+                                    return skip.empty() ? setAttribute(file, "user.bytes", std::string("\0\xff\x01", 3))
+                                                        : skip;
+                                } },
+                AttributeCase { "accessAcl",
+                                [](const QByteArray &file, const QByteArray &) {
+                                    return setAttribute(file, "system.posix_acl_access", userAcl);
+                                } },
+                AttributeCase { "folderDefaultAclIsNotTakenOn",
+                                [](const QByteArray &, const QByteArray &folder) {
+                                    return setAttribute(folder, "system.posix_acl_default", userAcl);
+                                } }),
+        [](const ::testing::TestParamInfo<AttributeCase> &info) { return std::string(info.param.name); });
+
+// Where the owner and group cannot be kept (a save by a user who may not
+// give the file to its owner), the user is told and the file stays.
+TEST(KeptOwner, ownerThatCannotBeKeptLeavesTheFile)
+{
+    constexpr const char *FolderVariable = "VRILLANE_TEST_STORE_FOLDER";
+    const QByteArray before = "[Options]\nSpeed=2\n";
+    if (!isChildRun()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can make another user's file for this user to save";
+        QTemporaryDir folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        const QString file = folder.filePath(QStringLiteral("RUD.conf"));
+        putFile(file, before);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 12345, 12345), 0) << systemError();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        runAsChild({ QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups") },
+                   QStringLiteral("cannot run as another user (setpriv)"),
+                   { QString::fromLatin1(FolderVariable) + u'=' + folder.path() });
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(factsOf(QFile::encodeName(file)).owner, 12345u);
+        return;
+    }
+    OwnStore store(qEnvironmentVariable(FolderVariable));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()),
+              "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                      + ": its owner and group could not be kept: Operation not permitted");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
 
 struct UmaskCase
 {
