@@ -960,12 +960,17 @@ std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
         }
 
         std::map<QString, std::vector<QByteArrayView>> kept;
+        std::optional<QString> openAtEnd; // a kept section whose last line runs to the end
         for (const auto &[prefix, body] : sections) {
             if (decoded.count(prefix))
                 continue;
             bool open = false;
             std::vector<QByteArrayView> lines = logicalLines(body, &open);
-            if (open) {
+            if (open && keepLines && !openAtEnd) {
+                // Kept too, at the end of the file, where nothing follows it.
+                openAtEnd = prefix;
+                kept[prefix] = std::move(lines);
+            } else if (open) {
                 std::vector<std::pair<QString, Value>> entries;
                 appendKeyLines(QString(), body, entries);
                 decoded[prefix] = sortedKeys(std::move(entries));
@@ -980,9 +985,15 @@ std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
         for (const auto &entry : kept)
             order[entry.first] = false;
 
+        std::vector<std::pair<QString, bool>> sequence(order.begin(), order.end());
+        if (openAtEnd) {
+            const auto at = std::find_if(sequence.begin(), sequence.end(),
+                                         [&](const auto &entry) { return entry.first == *openAtEnd; });
+            std::rotate(at, at + 1, sequence.end());
+        }
         QByteArray result;
         result.reserve(data.size() + 64 * qsizetype(texts.size()) + 64);
-        for (const auto &[prefix, anew] : order) {
+        for (const auto &[prefix, anew] : sequence) {
             // A blank line before each header but the first, as QSettings writes.
             if (!result.isEmpty()) {
                 for (int ends = trailingLineEnds(result); ends < 2; ++ends)
@@ -999,7 +1010,7 @@ std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
                 result += body;
             }
         }
-        if (!result.isEmpty() && trailingLineEnds(result) == 0)
+        if (!result.isEmpty() && trailingLineEnds(result) == 0 && !openAtEnd)
             result += '\n';
 
         // Every section kept reads line for line as before, every section

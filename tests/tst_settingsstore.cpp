@@ -1498,6 +1498,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nZeta=\xfe\nAlpha=1\n" },
                 KeptLinesCase { "escapedSpellingOfAKey", "[Options]\nSp%65ed=5\nNote=\xe9\n",
                                 { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nNote=\xe9\n" },
+                KeptLinesCase { "quoteLeftOpenInAnotherSection", "[Extra]\nnote=\"never closed\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nSpeed=1.5\n\n[Extra]\nnote=\"never closed\n" },
+                KeptLinesCase { "backslashAtTheEndOfTheGeneralSection", "top=caf\xe9\\",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\n\n[General]\ntop=caf\xe9\\" },
                 KeptLinesCase { "otherSectionsToo", "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\n",
                                 { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" }),
         [](const ::testing::TestParamInfo<KeptLinesCase> &info) { return std::string(info.param.name); });
