@@ -113,6 +113,7 @@ QString fileIn(const QString &folder)
 // Reading costs up to some 50 times the file's size (a line of commas is a
 // list of that many items), so the bound keeps start-up within a few MB.
 constexpr std::size_t FileLimit = 64 << 10;
+const QLatin1StringView FileLimitText("64 KiB");
 // How long a save waits for another program's save to end.
 constexpr int LockWait = 2000;
 
@@ -133,7 +134,7 @@ std::optional<QString> unusable(const StoredFile &file)
     case StoredFile::State::NotRegular:
         return QStringLiteral("it is not a regular file");
     case StoredFile::State::TooLarge:
-        return QStringLiteral("it is larger than 64 KiB");
+        return QStringLiteral("it is larger than ") + FileLimitText;
     case StoredFile::State::Busy:
         return QStringLiteral("another program holds a lock on it");
     case StoredFile::State::Unreadable:
@@ -196,7 +197,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
             return std::nullopt;
         // Start-up would no longer read it: better the old file and a word.
         if (std::size_t(edited->size()) > FileLimit)
-            return fail(QStringLiteral("it would grow larger than 64 KiB"));
+            return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
     }
 
     if (const std::optional<std::string> error = Platform::makeFolder(nativePath(*folder)))
@@ -245,7 +246,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
     if (exists && after == QByteArrayView(current.bytes()))
         return std::nullopt;
     if (std::size_t(after.size()) > FileLimit)
-        return fail(QStringLiteral("it would grow larger than 64 KiB"));
+        return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
     const QDateTime changed = exists ? QFileInfo(path).lastModified() : QDateTime();
 
     // A temporary file beside the store, renamed over it only when every
