@@ -213,9 +213,9 @@ std::optional<std::string> writeBatch(const Batch &batch)
         return fail(QString::fromStdString(*problem));
 
     // The lock QSettings takes around its own saves, so that neither loses
-    // the other's keys; held only for this save.
-    // Tried often rather than with QLockFile's own lengthening pauses: a
-    // program that saves again and again lets go of it only for moments.
+    // the other's keys; held only for this save. Tried often rather than
+    // with QLockFile's own lengthening pauses: a program that saves again
+    // and again lets go of it only for moments.
     QLockFile lock(path + QStringLiteral(".lock"));
     const QDeadlineTimer lockDeadline(LockWait);
     for (;;) {
