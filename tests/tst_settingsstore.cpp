@@ -954,8 +954,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const QByteArray &file, const QByteArray &) -> std::string {
                                     gid_t groups[64];
                                     const int count = ::getgroups(64, groups);
-                                    const gid_t group = ::geteuid() == 0 ? 23456
-                                            : count > 0 && groups[0] != ::getegid() ? groups[0] : ::getegid();
+                                    gid_t group = ::geteuid() == 0 ? 23456 : ::getegid();
+                                    for (int i = 0; i < count && group == ::getegid(); ++i)
+                                        group = groups[i];
                                     if (group == ::getegid())
                                         return "this user is in no other group";
                                     if (::chown(file.constData(), uid_t(-1), group) != 0 || ::chmod(file.constData(), 0660) != 0)
