@@ -1,7 +1,7 @@
-// Time to read and to save the settings store, small and at 20 MB: a save
-// rewrites only the sections it changes, so a large store of other keys
-// should cost little more than reading it once (tens of milliseconds, where
-// a key-by-key save took seconds). Runs in a temporary folder of its own.
+// Time to read and to save the settings store, small and near the largest
+// the program reads (60 KiB of its 64): a save rewrites only the lines it
+// changes, so a large store of other keys should cost little more than
+// reading it once. Runs in a temporary folder of its own.
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
@@ -74,8 +74,8 @@ void save(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(lookup)->Arg(1 << 10)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(save)->Arg(1 << 10)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(lookup)->Arg(1 << 10)->Arg(60 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(save)->Arg(1 << 10)->Arg(60 << 10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,11 +44,17 @@ const QRect &home(const QList<QRect> &areas, const QRect &rect)
 
 namespace Placement {
 
-QRect fit(const QRect &outer, const QMargins &frame, const QList<QRect> &availableAreas)
+QRect fit(const QRect &outer, const QMargins &frame, const QSize &designedClient, const QList<QRect> &availableAreas,
+          const QSize &minimumClient)
 {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
-    QSize client(std::max(outer.width() - frameWidth, 1), std::max(outer.height() - frameHeight, 1));
+    // A sliver or a bare title bar would come back at every start, as
+    // closing stores it again: the designed size instead.
+    const QSize least = UsableClient.expandedTo(minimumClient);
+    QSize client(outer.width() - frameWidth, outer.height() - frameHeight);
+    if (client.width() < least.width() || client.height() < least.height())
+        client = designedClient.expandedTo(QSize(1, 1));
     if (availableAreas.isEmpty())
         return QRect(outer.topLeft(), client.grownBy(frame));
 

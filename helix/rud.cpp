@@ -340,7 +340,9 @@ void RUD::restorePlacement()
     // Onto the screens there are now, with its title bar on one of them.
     const QRect stored(toPixels(placement.X), toPixels(placement.Y), toPixels(placement.Width),
                        toPixels(placement.Height));
-    const QRect fitted = Placement::fit(stored, designedFrame(), Platform::availableScreenAreas());
+    const QRect fitted = Placement::fit(stored, designedFrame(),
+                                        QSize(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight),
+                                        Platform::availableScreenAreas(), minimumSize());
     setPlacementLeft(float(fitted.x() * TwipsPerPixel));
     setPlacementTop(float(fitted.y() * TwipsPerPixel));
     setPlacementWidth(float(fitted.width() * TwipsPerPixel));

@@ -738,6 +738,143 @@ void appendKeyLinesOf(const std::vector<std::pair<QString, Value>> &entries, QBy
     }
 }
 
+// The length of the line end ("\r\n", "\n" or "\r") at pos; 0 for none.
+qsizetype lineEndAt(QByteArrayView text, qsizetype pos)
+{
+    if (pos >= text.size())
+        return 0;
+    if (text[pos] == '\r')
+        return pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+    return text[pos] == '\n' ? 1 : 0;
+}
+
+// A logical line as it lies in its section's text: where its physical line
+// starts (before any indentation), where the line itself ends, and where
+// its physical line ends (after a trailing comment and the line end).
+struct PlacedLine
+{
+    qsizetype physicalStart = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype physicalEnd = 0;
+    std::optional<QString> key; // relative to the section; none without '='
+};
+
+std::vector<PlacedLine> placedLines(QByteArrayView body)
+{
+    std::vector<PlacedLine> lines;
+    qsizetype pos = 0;
+    Line line;
+    while (nextLine(body, pos, line)) {
+        PlacedLine placed;
+        placed.start = line.start;
+        placed.end = line.start + line.length;
+        placed.physicalStart = line.start;
+        while (placed.physicalStart > 0 && (body[placed.physicalStart - 1] == ' ' || body[placed.physicalStart - 1] == '\t'))
+            --placed.physicalStart;
+        qsizetype end = placed.end;
+        while (end < body.size() && body[end] != '\n' && body[end] != '\r')
+            ++end;
+        placed.physicalEnd = end + lineEndAt(body, end);
+        if (line.equals >= 0) {
+            const QByteArrayView name = body.sliced(line.start, line.equals - line.start).trimmed();
+            QString key;
+            if (isPlainKey(name))
+                key = QLatin1StringView(name);
+            else
+                appendUnescapedKey(name, key);
+            placed.key = std::move(key);
+        }
+        lines.push_back(std::move(placed));
+    }
+    return lines;
+}
+
+// A section's text with the given lines (relative key, then the whole
+// "key=value" line, sorted by key) written in, every other byte as it was:
+// a key's first line is replaced and its later ones dropped; a new key goes
+// before the first remaining key that sorts after it, else after the last
+// line, so a sorted section stays sorted.
+std::optional<QByteArray> withLines(QByteArrayView body, const std::vector<std::pair<QString, QByteArray>> &lines)
+{
+    const std::vector<PlacedLine> placed = placedLines(body);
+    const auto indexOf = [&](const QString &key) -> qsizetype {
+        const auto at = std::lower_bound(lines.begin(), lines.end(), key,
+                                         [](const auto &entry, const QString &k) { return keyLess(entry.first, k); });
+        return at != lines.end() && at->first == key ? qsizetype(at - lines.begin()) : -1;
+    };
+    // New lines end as the section's lines do.
+    QByteArray lineEnd = "\n";
+    for (const PlacedLine &line : placed) {
+        if (line.physicalEnd > line.end) {
+            qsizetype end = line.physicalEnd;
+            while (end > line.end && (body[end - 1] == '\n' || body[end - 1] == '\r'))
+                --end;
+            lineEnd = body.sliced(end, line.physicalEnd - end).toByteArray();
+            break;
+        }
+    }
+
+    struct Edit
+    {
+        qsizetype from;
+        qsizetype to;
+        QByteArray text;
+    };
+    std::vector<Edit> edits;
+    std::vector<bool> present(lines.size(), false);
+    std::vector<const PlacedLine *> remaining;
+    for (const PlacedLine &line : placed) {
+        const qsizetype index = line.key ? indexOf(*line.key) : -1;
+        if (index < 0) {
+            if (line.key)
+                remaining.push_back(&line);
+            continue;
+        }
+        if (present[size_t(index)]) {
+            edits.push_back({ line.physicalStart, line.physicalEnd, QByteArray() });
+        } else {
+            present[size_t(index)] = true;
+            edits.push_back({ line.start, line.end, lines[size_t(index)].second });
+            remaining.push_back(&line);
+        }
+    }
+    qsizetype append = 0;
+    if (!placed.empty())
+        append = placed.back().physicalEnd;
+    else
+        append = lineEndAt(body, 0);
+    const bool appendNeedsLineEnd = append > 0 && body[append - 1] != '\n' && body[append - 1] != '\r';
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (present[i])
+            continue;
+        const auto after = std::find_if(remaining.begin(), remaining.end(),
+                                        [&](const PlacedLine *line) { return keyLess(lines[i].first, *line->key); });
+        if (after != remaining.end())
+            edits.push_back({ (*after)->physicalStart, (*after)->physicalStart, lines[i].second + lineEnd });
+        else
+            edits.push_back({ append, append, (appendNeedsLineEnd ? lineEnd : QByteArray()) + lines[i].second + lineEnd });
+    }
+    // Insertions before what starts at the same place; equal ones in key order.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        if (a.from != b.from)
+            return a.from < b.from;
+        return (a.to == a.from) > (b.to == b.from);
+    });
+    QByteArray result;
+    result.reserve(body.size() + 64 * qsizetype(lines.size()));
+    qsizetype at = 0;
+    for (const Edit &edit : edits) {
+        if (edit.from < at)
+            return std::nullopt; // lines that share bytes: no edit in place
+        result += body.sliced(at, edit.from - at);
+        result += edit.text;
+        at = edit.to;
+    }
+    result += body.sliced(at);
+    return result;
+}
+
 } // namespace
 
 IniDocument IniDocument::parse(QByteArrayView data)
@@ -763,90 +900,145 @@ std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
 {
     const std::map<QString, QByteArray> sections = splitSections(data);
 
-    // The sections written anew: those of the texts, and any whose last
-    // line runs to the end of the file unfinished (an open quote, a
-    // backslash), which what follows it would change.
-    std::map<QString, std::vector<std::pair<QString, Value>>> decoded;
-    for (const auto &[key, text] : texts) {
-        const qsizetype slash = key.indexOf(u'/');
-        const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
-        if (!decoded.count(prefix)) {
-            std::vector<std::pair<QString, Value>> lines;
-            const auto found = sections.find(prefix);
-            if (found != sections.end())
-                appendKeyLines(QString(), found->second, lines);
-            decoded[prefix] = sortedKeys(std::move(lines));
-        }
-        IniDocument relative;
-        relative.m_values = std::move(decoded[prefix]);
-        relative.setText(key.sliced(prefix.size()), text);
-        decoded[prefix] = std::move(relative.m_values);
-    }
-    std::map<QString, std::vector<QByteArrayView>> kept;
-    for (const auto &[prefix, body] : sections) {
-        if (decoded.count(prefix))
-            continue;
-        bool open = false;
-        std::vector<QByteArrayView> lines = logicalLines(body, &open);
-        if (open) {
-            std::vector<std::pair<QString, Value>> entries;
-            appendKeyLines(QString(), body, entries);
-            decoded[prefix] = sortedKeys(std::move(entries));
-        } else if (!lines.empty()) {
-            kept[prefix] = std::move(lines);
-        }
-    }
+    // With keepLines, a section of the texts keeps every line but those of
+    // its keys byte for byte (other programs' values, which need not even
+    // be UTF-8, among them); else, or where that would not read back so,
+    // it is written anew in QSettings' form.
+    const auto attempt = [&](bool keepLines) -> std::optional<QByteArray> {
 
-    std::map<QString, bool> order; // prefix -> written anew
-    for (const auto &entry : decoded)
-        order[entry.first] = true;
-    for (const auto &entry : kept)
-        order[entry.first] = false;
+        // The sections written anew: those of the texts, and any whose last
+        // line runs to the end of the file unfinished (an open quote, a
+        // backslash), which what follows it would change.
+        std::map<QString, std::vector<std::pair<QString, Value>>> decoded;
+        for (const auto &[key, text] : texts) {
+            const qsizetype slash = key.indexOf(u'/');
+            const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
+            if (!decoded.count(prefix)) {
+                std::vector<std::pair<QString, Value>> lines;
+                const auto found = sections.find(prefix);
+                if (found != sections.end())
+                    appendKeyLines(QString(), found->second, lines);
+                decoded[prefix] = sortedKeys(std::move(lines));
+            }
+            IniDocument relative;
+            relative.m_values = std::move(decoded[prefix]);
+            relative.setText(key.sliced(prefix.size()), text);
+            decoded[prefix] = std::move(relative.m_values);
+        }
+        // The sections of the texts that were there, with their keys' lines written in.
+        std::map<QString, QByteArray> inPlace;
+        if (keepLines) {
+            std::map<QString, std::vector<std::pair<QString, QByteArray>>> linesOf;
+            for (const auto &[key, text] : texts) {
+                const qsizetype slash = key.indexOf(u'/');
+                const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
+                const QString relativeKey = key.sliced(prefix.size());
+                IniDocument one;
+                one.setText(relativeKey, text);
+                QByteArray line;
+                appendEscapedKey(relativeKey, line);
+                line += '=';
+                appendValue(one.m_values.front().second, line);
+                std::vector<std::pair<QString, QByteArray>> &lines = linesOf[prefix];
+                const auto at = std::lower_bound(lines.begin(), lines.end(), relativeKey, [](const auto &entry, const QString &k) {
+                    return keyLess(entry.first, k);
+                });
+                if (at != lines.end() && at->first == relativeKey)
+                    at->second = std::move(line);
+                else
+                    lines.emplace(at, relativeKey, std::move(line));
+            }
+            for (const auto &[prefix, lines] : linesOf) {
+                const auto found = sections.find(prefix);
+                if (found == sections.end())
+                    continue;
+                std::optional<QByteArray> body = withLines(found->second, lines);
+                if (!body)
+                    return std::nullopt;
+                inPlace[prefix] = std::move(*body);
+            }
+        }
 
-    QByteArray result;
-    result.reserve(data.size() + 64 * qsizetype(texts.size()) + 64);
-    for (const auto &[prefix, anew] : order) {
-        // A blank line before each header but the first, as QSettings writes.
-        if (!result.isEmpty()) {
-            for (int ends = trailingLineEnds(result); ends < 2; ++ends)
+        std::map<QString, std::vector<QByteArrayView>> kept;
+        std::optional<QString> openAtEnd; // a kept section whose last line runs to the end
+        for (const auto &[prefix, body] : sections) {
+            if (decoded.count(prefix))
+                continue;
+            bool open = false;
+            std::vector<QByteArrayView> lines = logicalLines(body, &open);
+            if (open && keepLines && !openAtEnd) {
+                // Kept too, at the end of the file, where nothing follows it.
+                openAtEnd = prefix;
+                kept[prefix] = std::move(lines);
+            } else if (open) {
+                std::vector<std::pair<QString, Value>> entries;
+                appendKeyLines(QString(), body, entries);
+                decoded[prefix] = sortedKeys(std::move(entries));
+            } else if (!lines.empty()) {
+                kept[prefix] = std::move(lines);
+            }
+        }
+
+        std::map<QString, bool> order; // prefix -> written anew
+        for (const auto &entry : decoded)
+            order[entry.first] = true;
+        for (const auto &entry : kept)
+            order[entry.first] = false;
+
+        std::vector<std::pair<QString, bool>> sequence(order.begin(), order.end());
+        if (openAtEnd) {
+            const auto at = std::find_if(sequence.begin(), sequence.end(),
+                                         [&](const auto &entry) { return entry.first == *openAtEnd; });
+            std::rotate(at, at + 1, sequence.end());
+        }
+        QByteArray result;
+        result.reserve(data.size() + 64 * qsizetype(texts.size()) + 64);
+        for (const auto &[prefix, anew] : sequence) {
+            // A blank line before each header but the first, as QSettings writes.
+            if (!result.isEmpty()) {
+                for (int ends = trailingLineEnds(result); ends < 2; ++ends)
+                    result += '\n';
+            }
+            result += headerOfPrefix(prefix);
+            if (anew && !inPlace.count(prefix)) {
                 result += '\n';
+                appendKeyLinesOf(decoded.at(prefix), result);
+            } else {
+                const QByteArray &body = anew ? inPlace.at(prefix) : sections.at(prefix);
+                if (!body.startsWith('\n') && !body.startsWith('\r'))
+                    result += '\n';
+                result += body;
+            }
         }
-        result += headerOfPrefix(prefix);
-        if (anew) {
+        if (!result.isEmpty() && trailingLineEnds(result) == 0 && !openAtEnd)
             result += '\n';
-            appendKeyLinesOf(decoded.at(prefix), result);
-        } else {
-            const QByteArray &body = sections.at(prefix);
-            if (!body.startsWith('\n') && !body.startsWith('\r'))
-                result += '\n';
-            result += body;
-        }
-    }
-    if (!result.isEmpty() && trailingLineEnds(result) == 0)
-        result += '\n';
 
-    // Every section kept reads line for line as before, every section
-    // written anew holds exactly its keys.
-    const std::map<QString, QByteArray> written = splitSections(result);
-    for (const auto &[prefix, body] : written) {
-        const auto place = order.find(prefix);
-        if (place == order.end()) {
-            if (!logicalLines(body, nullptr).empty())
+        // Every section kept reads line for line as before, every section
+        // written anew holds exactly its keys.
+        const std::map<QString, QByteArray> written = splitSections(result);
+        for (const auto &[prefix, body] : written) {
+            const auto place = order.find(prefix);
+            if (place == order.end()) {
+                if (!logicalLines(body, nullptr).empty())
+                    return std::nullopt;
+            } else if (place->second) {
+                std::vector<std::pair<QString, Value>> entries;
+                appendKeyLines(QString(), body, entries);
+                if (sortedKeys(std::move(entries)) != decoded.at(prefix))
+                    return std::nullopt;
+            } else if (logicalLines(body, nullptr) != kept.at(prefix)) {
                 return std::nullopt;
-        } else if (place->second) {
-            std::vector<std::pair<QString, Value>> entries;
-            appendKeyLines(QString(), body, entries);
-            if (sortedKeys(std::move(entries)) != decoded.at(prefix))
-                return std::nullopt;
-        } else if (logicalLines(body, nullptr) != kept.at(prefix)) {
-            return std::nullopt;
+            }
         }
-    }
-    for (const auto &entry : order) {
-        if (!written.count(entry.first))
-            return std::nullopt;
-    }
-    return result;
+        for (const auto &entry : order) {
+            if (!written.count(entry.first))
+                return std::nullopt;
+        }
+        return result;
+    };
+    if (std::optional<QByteArray> result = attempt(true))
+        return result;
+    return attempt(false);
 }
 
 QByteArray IniDocument::toBytes() const

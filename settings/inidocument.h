@@ -43,9 +43,11 @@ public:
     QByteArray toBytes() const;
 
     // The file data with these texts stored under their keys (full paths,
-    // "Options/Speed"): the sections of those keys are written anew in
-    // QSettings' form, every other section keeps its lines byte for byte,
-    // so QSettings reads every other key as before; quick on a large file.
+    // "Options/Speed"): only the lines of those keys change (a new key goes
+    // where QSettings would sort it), every other line keeps its bytes, so
+    // QSettings reads every other key as before; quick on a large file.
+    // Where lines could not be kept so (a section damaged past reading
+    // line by line), that section is written anew in QSettings' form.
     // Checks what it made by reading it again: nothing if it would not
     // read back so.
     static std::optional<QByteArray> edited(QByteArrayView data,

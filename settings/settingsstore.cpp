@@ -6,14 +6,20 @@
 #ifdef _WIN32
 #include "platform/registrystore.h"
 #else
+#include "platform/storedfile.h"
 #include "platform/storefiles.h"
 #include "settings/inidocument.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #endif
 
@@ -102,17 +108,53 @@ QString fileIn(const QString &folder)
     return folder + QLatin1Char('/') + QString::fromLatin1(SettingKeys::Application) + QStringLiteral(".conf");
 }
 
+// Real stores are a few hundred bytes. A larger file is not this program's
+// to read or to replace: it is left whole, the options at their defaults.
+// Reading costs up to some 50 times the file's size (a line of commas is a
+// list of that many items), so the bound keeps start-up within a few MB.
+constexpr std::size_t FileLimit = 64 << 10;
+const QLatin1StringView FileLimitText("64 KiB");
+// How long a save waits for another program's save to end.
+constexpr int LockWait = 2000;
+
+std::string nativePath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Why a save may not replace what is there; nothing when it may.
+std::optional<QString> unusable(const StoredFile &file)
+{
+    switch (file.state()) {
+    case StoredFile::State::Absent:
+    case StoredFile::State::Regular:
+        return std::nullopt;
+    case StoredFile::State::Folder:
+        return QStringLiteral("a folder is in the file's place");
+    case StoredFile::State::NotRegular:
+        return QStringLiteral("it is not a regular file");
+    case StoredFile::State::TooLarge:
+        return QStringLiteral("it is larger than ") + FileLimitText;
+    case StoredFile::State::Busy:
+        return QStringLiteral("another program holds a lock on it");
+    case StoredFile::State::Unreadable:
+        break;
+    }
+    return QString::fromStdString(file.reason());
+}
+
 // The sections a lookup needs: the general one (which may spell a key as
-// "Options\Speed") and the key's own.
+// "Options\Speed") and the key's own. Anything but a regular file of at
+// most FileLimit bytes reads as empty.
 IniDocument readDocument(const std::function<bool(const QString &)> &wanted)
 {
     const std::optional<QString> folder = configFolder();
     if (!folder)
         return IniDocument();
-    QFile file(fileIn(*folder));
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile file = StoredFile::read(nativePath(fileIn(*folder)), FileLimit);
+    if (file.state() != StoredFile::State::Regular)
         return IniDocument();
-    return IniDocument::parse(file.readAll(), wanted);
+    return IniDocument::parse(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), wanted);
 }
 
 std::optional<std::string> textOf(const IniDocument &document, const SettingKey &key)
@@ -134,49 +176,84 @@ std::optional<std::string> writeBatch(const Batch &batch)
     const QString path = fileIn(*folder);
     const auto fail = [&](const QString &reason) { return failure(batch, path, reason); };
 
-    // The keys already stored, read whole: a file that cannot be read is
-    // not replaced, or its other keys would be lost.
-    const QFileInfo existing(path);
-    if (existing.isDir())
-        return fail(QStringLiteral("a folder is in the file's place"));
-    const bool exists = existing.exists();
-    QByteArray before;
-    if (exists) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(file.errorString());
-        before = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return fail(file.errorString());
-    }
-
     std::vector<std::pair<QString, QString>> texts;
     texts.reserve(batch.size());
     for (const auto &[key, text] : batch)
         texts.emplace_back(pathOf(*key), QString::fromStdString(text));
-    const std::optional<QByteArray> edited = IniDocument::edited(before, texts);
-    if (!edited)
-        return fail(QStringLiteral("the stored keys would not read back as they are"));
-    const QByteArray &after = *edited;
-    if (exists && after == before)
-        return std::nullopt;
+    const auto editedFrom = [&texts](const StoredFile &file) {
+        return IniDocument::edited(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), texts);
+    };
 
-    if (const std::optional<std::string> error = Platform::makeFolder(QFile::encodeName(*folder).toStdString()))
+    // The keys already stored, read whole: a file that cannot be read is
+    // not replaced, or its other keys would be lost.
+    {
+        const StoredFile existing = StoredFile::read(nativePath(path), FileLimit);
+        if (const std::optional<QString> problem = unusable(existing))
+            return fail(*problem);
+        const std::optional<QByteArray> edited = editedFrom(existing);
+        if (!edited)
+            return fail(QStringLiteral("the stored keys would not read back as they are"));
+        if (existing.state() == StoredFile::State::Regular && *edited == QByteArrayView(existing.bytes()))
+            return std::nullopt;
+        // Start-up would no longer read it: better the old file and a word.
+        if (std::size_t(edited->size()) > FileLimit)
+            return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
+    }
+
+    if (const std::optional<std::string> error = Platform::makeFolder(nativePath(*folder)))
         return fail(QString::fromStdString(*error));
 
     // The save's own steps fail too in these cases; asking first gives the
     // system's reason rather than Qt's paraphrase of it.
-    if (exists) {
-        if (const std::optional<std::string> problem = Platform::writeProblem(QFile::encodeName(path).toStdString(), false))
+    if (QFileInfo::exists(path)) {
+        if (const std::optional<std::string> problem = Platform::writeProblem(nativePath(path), false))
             return fail(QString::fromStdString(*problem));
     }
-    if (const std::optional<std::string> problem = Platform::writeProblem(QFile::encodeName(*folder).toStdString(), true))
+    if (const std::optional<std::string> problem = Platform::writeProblem(nativePath(*folder), true))
         return fail(QString::fromStdString(*problem));
 
+    // The lock QSettings takes around its own saves, so that neither loses
+    // the other's keys; held only for this save. Tried often rather than
+    // with QLockFile's own lengthening pauses: a program that saves again
+    // and again lets go of it only for moments.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    const QDeadlineTimer lockDeadline(LockWait);
+    for (;;) {
+        errno = 0;
+        if (lock.tryLock(0))
+            break;
+        const int error = errno;
+        if (lock.error() != QLockFile::LockFailedError) {
+            return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                   : QStringLiteral("its lock file could not be made"));
+        }
+        if (lockDeadline.hasExpired())
+            return fail(QStringLiteral("another program holds its lock file ") + QFileInfo(lock.fileName()).fileName());
+        QThread::msleep(2);
+    }
+
+    // Read again under the lock: another program may have saved since. It
+    // stays open, its old keys locked against writers in place, until the
+    // new file has replaced it.
+    const StoredFile current = StoredFile::read(nativePath(path), FileLimit, LockWait);
+    if (const std::optional<QString> problem = unusable(current))
+        return fail(*problem);
+    const bool exists = current.state() == StoredFile::State::Regular;
+    const std::optional<QByteArray> edited = editedFrom(current);
+    if (!edited)
+        return fail(QStringLiteral("the stored keys would not read back as they are"));
+    const QByteArray &after = *edited;
+    if (exists && after == QByteArrayView(current.bytes()))
+        return std::nullopt;
+    if (std::size_t(after.size()) > FileLimit)
+        return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
+    const QDateTime changed = exists ? QFileInfo(path).lastModified() : QDateTime();
+
     // A temporary file beside the store, renamed over it only when every
-    // byte is written and synced. Unbuffered, so a failing write shows at
-    // once; QSaveFile gives it the old file's permissions (a new file gets
-    // the umask's), and never falls back to writing over the old file.
+    // byte is written and synced, with the old file's owner, group, mode
+    // and extended attributes (a new file gets the umask's mode).
+    // Unbuffered, so a failing write shows at once; QSaveFile never falls
+    // back to writing over the old file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
@@ -184,8 +261,10 @@ std::optional<std::string> writeBatch(const Batch &batch)
         file.cancelWriting();
         return fail(reason);
     };
-    if (exists && file.permissions() != existing.permissions() && !file.setPermissions(existing.permissions()))
-        return abandon(QStringLiteral("its permissions could not be kept: ") + file.errorString());
+    if (exists) {
+        if (const std::optional<std::string> problem = current.keepAttributesOn(file.handle()))
+            return abandon(QString::fromStdString(*problem));
+    }
     for (qsizetype done = 0; done < after.size();) {
         const qint64 written = file.write(after.constData() + done, after.size() - done);
         if (written <= 0)
@@ -194,8 +273,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
     }
     // Readers that cache the file by size and time of change (QSettings
     // does, to the millisecond) must see that it changed.
-    if (exists && after.size() == before.size()) {
-        const QDateTime changed = existing.lastModified();
+    if (exists && after.size() == qsizetype(current.bytes().size())) {
         if (file.fileTime(QFileDevice::FileModificationTime) == changed)
             file.setFileTime(changed.addMSecs(1), QFileDevice::FileModificationTime);
     }
@@ -203,7 +281,7 @@ std::optional<std::string> writeBatch(const Batch &batch)
         return abandon(QString::fromStdString(*error));
     if (!file.commit())
         return fail(file.errorString());
-    Platform::syncFolder(QFile::encodeName(*folder).toStdString());
+    Platform::syncFolder(nativePath(*folder));
     return std::nullopt;
 }
 

@@ -8,6 +8,8 @@ namespace {
 const QMargins Frame(3, 30, 4, 4);
 const QRect Screen(0, 0, 1280, 1024);
 const QRect RightScreen(1280, 0, 1920, 1080);
+// The designed client area, and the window it makes with the frame.
+const QSize Designed(319, 403);
 
 struct FitCase
 {
@@ -15,6 +17,7 @@ struct FitCase
     QRect stored;
     QList<QRect> screens;
     QRect fitted;
+    QSize windowSystemLeast = QSize(); // the window system's own smallest client
 };
 
 void PrintTo(const FitCase &row, std::ostream *out)
@@ -27,10 +30,12 @@ class PlacementFit : public ::testing::TestWithParam<FitCase>
 };
 
 // A stored or default place is moved as little as needed onto a screen there
-// is now, its title bar whole on it, its client at least a pixel.
+// is now, its title bar whole on it; a client too small to use takes the
+// designed size where it is.
 TEST_P(PlacementFit, movesTheWindowOnlyAsFarAsNeeded)
 {
-    EXPECT_EQ(Placement::fit(GetParam().stored, Frame, GetParam().screens), GetParam().fitted);
+    EXPECT_EQ(Placement::fit(GetParam().stored, Frame, Designed, GetParam().screens, GetParam().windowSystemLeast),
+              GetParam().fitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,8 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
                           QRect(2874, 400, 326, 437) },
                 FitCase { "nearestScreenIsTheOneUnderThePlace", QRect(1300, 100, 326, 437), { Screen, RightScreen },
                           QRect(1300, 100, 326, 437) },
-                FitCase { "noClientAreaGetsAPixel", QRect(100, 100, 7, 34), { Screen }, QRect(100, 100, 8, 35) },
-                FitCase { "negativeSizeGetsAPixel", QRect(100, 100, -50, -50), { Screen }, QRect(100, 100, 8, 35) },
+                FitCase { "noClientAreaTakesTheDesignedSize", QRect(100, 100, 7, 34), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "negativeSizeTakesTheDesignedSize", QRect(100, 100, -50, -50), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "onePixelClientTakesTheDesignedSize", QRect(100, 100, 8, 35), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "sliverTakesTheDesignedSize", QRect(100, 100, 3 + 7, 430 + 34), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "bareTitleBarTakesTheDesignedSize", QRect(500, 300, 430 + 7, 1 + 34), { Screen },
+                          QRect(500, 300, 326, 437) },
+                FitCase { "narrowerThanUsableTakesTheDesignedSize", QRect(100, 100, 63 + 7, 500 + 34), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "lowerThanUsableTakesTheDesignedSize", QRect(100, 100, 500 + 7, 63 + 34), { Screen },
+                          QRect(100, 100, 326, 437) },
+                FitCase { "justUsableStays", QRect(100, 100, 64 + 7, 64 + 34), { Screen },
+                          QRect(100, 100, 64 + 7, 64 + 34) },
+                FitCase { "belowTheWindowSystemsLeastTakesTheDesignedSize", QRect(100, 100, 90 + 7, 200 + 34),
+                          { Screen }, QRect(100, 100, 326, 437), QSize(120, 50) },
+                FitCase { "atTheWindowSystemsLeastStays", QRect(100, 100, 120 + 7, 200 + 34), { Screen },
+                          QRect(100, 100, 120 + 7, 200 + 34), QSize(120, 50) },
+                FitCase { "tinyInTheCornerGrowsOntoTheScreen", QRect(1270, 1020, 8, 35), { Screen },
+                          QRect(954, 894, 326, 437) },
+                FitCase { "tinyWithoutScreensTakesTheDesignedSize", QRect(-45, -450, 8, 35), {},
+                          QRect(-45, -450, 326, 437) },
                 FitCase { "largerThanTheScreenShrinksToIt", QRect(0, 0, 66667, 437), { Screen },
                           QRect(0, 0, 1280, 437) },
                 FitCase { "noScreensLeavesThePlace", QRect(-45, -450, 326, 437), {}, QRect(-45, -450, 326, 437) }),

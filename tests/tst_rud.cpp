@@ -20,6 +20,7 @@
 #include <optional>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -74,6 +75,53 @@ TEST_F(RUDTest, storedPlacementIsAppliedAndTheBufferKeepsItsDesignedSize)
     EXPECT_EQ(window->backBuffer().width(), 319);
     EXPECT_EQ(window->backBuffer().height(), 403);
 }
+
+struct TinySizeCase
+{
+    const char *name;
+    const char *width;  // twips, as stored
+    const char *height;
+    QSize client;       // what the window comes up with
+};
+
+void PrintTo(const TinySizeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StoredSizeTest : public RUDTest, public ::testing::WithParamInterface<TinySizeCase>
+{
+};
+
+// A stored size whose client area could not be used comes up at the
+// designed size, where it was stored, and is stored so at the next close.
+TEST_P(StoredSizeTest, tooSmallToUseTakesTheDesignedSize)
+{
+    TestStore::write("Position", "X", QStringLiteral("1500"));
+    TestStore::write("Position", "Y", QStringLiteral("3000"));
+    TestStore::write("Position", "Width", QString::fromLatin1(GetParam().width));
+    TestStore::write("Position", "Height", QString::fromLatin1(GetParam().height));
+    RUD *window = RUD::instance();
+    window->startUp();
+    EXPECT_EQ(window->pos(), QPoint(100, 200));
+    EXPECT_EQ(window->size(), GetParam().client);
+    EXPECT_EQ(window->placementWidth(), float((GetParam().client.width() + 7) * 15));
+    EXPECT_EQ(window->placementHeight(), float((GetParam().client.height() + 34) * 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        RUD, StoredSizeTest,
+        ::testing::Values(TinySizeCase { "widthZero", "0", "7260", QSize(319, 403) },
+                          TinySizeCase { "widthMinusOne", "-1", "7260", QSize(319, 403) },
+                          TinySizeCase { "widthWithPlusSign", "+5", "7260", QSize(319, 403) },
+                          TinySizeCase { "widthFraction", "2.5", "7260", QSize(319, 403) },
+                          TinySizeCase { "widthOfTheFrameAlone", "105", "7260", QSize(319, 403) },
+                          TinySizeCase { "sliver", "150", "7260", QSize(319, 403) },
+                          TinySizeCase { "heightOfTheFrameAlone", "6105", "510", QSize(319, 403) },
+                          TinySizeCase { "heightZero", "6105", "0", QSize(319, 403) },
+                          TinySizeCase { "justUnderUsable", "1050", "1455", QSize(319, 403) },
+                          TinySizeCase { "justUsable", "1065", "1470", QSize(64, 64) }),
+        [](const ::testing::TestParamInfo<TinySizeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RUDTest, bufferStaysCentredWhenTheWindowIsResized)
 {

@@ -17,12 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,8 @@ public:
     virtual QString reason() const = 0;
     // Whether everything is as it was before the save.
     virtual bool unchanged() const = 0;
+    // Why the fault cannot be made here; empty when it is in place.
+    virtual std::string skip() const { return {}; }
 };
 
 // A folder, with a file in it, where RUD.conf should be.
@@ -116,6 +125,71 @@ private:
     QTemporaryDir m_temporary;
 };
 
+// Something in RUD.conf's place that is not a settings file: a named pipe,
+// a link to a character device of the test's own, or a file too large.
+class NotASettingsFile : public Fault
+{
+public:
+    enum class Kind { Pipe, LinkToDevice, TooLarge };
+
+    explicit NotASettingsFile(Kind kind) : m_kind(kind)
+    {
+        QFile::remove(file());
+        const QByteArray path = QFile::encodeName(file());
+        const QByteArray device = QFile::encodeName(m_scratch.filePath(QStringLiteral("null")));
+        switch (kind) {
+        case Kind::Pipe:
+            if (::mkfifo(path.constData(), 0600) != 0)
+                m_skip = std::string("mkfifo: ") + std::strerror(errno);
+            break;
+        case Kind::LinkToDevice:
+            if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                m_skip = std::string("mknod of a character device is not permitted here: ") + std::strerror(errno);
+            else if (::symlink(device.constData(), path.constData()) != 0)
+                m_skip = std::string("symlink: ") + std::strerror(errno);
+            break;
+        case Kind::TooLarge:
+            putFile(file(), tooLarge());
+            break;
+        }
+    }
+    ~NotASettingsFile() override { QFile::remove(file()); }
+
+    QString file() const override { return TestStore::folder() + QStringLiteral("/RUD.conf"); }
+    QString reason() const override
+    {
+        return m_kind == Kind::TooLarge ? QStringLiteral("it is larger than 64 KiB")
+                                        : QStringLiteral("it is not a regular file");
+    }
+    bool unchanged() const override
+    {
+        const QByteArray path = QFile::encodeName(file());
+        struct stat info {};
+        switch (m_kind) {
+        case Kind::Pipe:
+            return ::lstat(path.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+        case Kind::LinkToDevice:
+            return QFileInfo(file()).symLinkTarget() == m_scratch.filePath(QStringLiteral("null"))
+                    && ::stat(path.constData(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3);
+        case Kind::TooLarge:
+            return fileBytes(file()) == tooLarge();
+        }
+        return false;
+    }
+    std::string skip() const override { return m_skip; }
+
+private:
+    static QByteArray tooLarge()
+    {
+        QByteArray bytes = "[Options]\nAtom=4\n\n[Extra]\nfill=";
+        return bytes + QByteArray((64 << 10) + 1 - bytes.size() - 1, 'x') + '\n';
+    }
+
+    Kind m_kind;
+    QTemporaryDir m_scratch;
+    std::string m_skip;
+};
+
 struct FaultRow
 {
     const char *name;
@@ -145,6 +219,9 @@ void PrintTo(const SaveRow &row, std::ostream *os)
 const FaultRow faultRows[] = {
     { "folderInTheFilesPlace", [] { return std::unique_ptr<Fault>(new FolderInTheFilesPlace); } },
     { "fileInTheFoldersPlace", [] { return std::unique_ptr<Fault>(new FileInTheFoldersPlace); } },
+    { "namedPipe", [] { return std::unique_ptr<Fault>(new NotASettingsFile(NotASettingsFile::Kind::Pipe)); } },
+    { "linkToADevice", [] { return std::unique_ptr<Fault>(new NotASettingsFile(NotASettingsFile::Kind::LinkToDevice)); } },
+    { "fileTooLarge", [] { return std::unique_ptr<Fault>(new NotASettingsFile(NotASettingsFile::Kind::TooLarge)); } },
 };
 
 const SaveRow saveRows[] = {
@@ -180,6 +257,8 @@ TEST_P(FailedSave, tellsTheUserOnceAndGoesOn)
 {
     const auto &[faultRow, saveRow] = GetParam();
     const std::unique_ptr<Fault> fault = faultRow.make();
+    if (!fault->skip().empty())
+        GTEST_SKIP() << fault->skip();
     ASSERT_TRUE(fault->unchanged());
     BoxWatcher watcher;
 

@@ -5,6 +5,7 @@
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
+#include <cstdint>
+#include <initializer_list>
+#include <tuple>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -27,7 +34,9 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -157,7 +166,8 @@ bool isChildRun()
 // Runs the current test in a child started through wrapper (a command and
 // its arguments put before the test program). Records the child's outcome
 // as this test's, skipping when the wrapper itself could not start it.
-void runAsChild(const QStringList &wrapper, const QString &why, const QStringList &environment = {})
+void runAsChild(const QStringList &wrapper, const QString &why, const QStringList &environment = {},
+                int deadline = 90000)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,7 +182,7 @@ void runAsChild(const QStringList &wrapper, const QString &why, const QStringLis
     child.start(wrapper.first(), arguments);
     if (!child.waitForStarted(10000))
         GTEST_SKIP() << why.toStdString() << ": " << wrapper.first().toStdString() << " did not start";
-    if (!child.waitForFinished(90000)) {
+    if (!child.waitForFinished(deadline)) {
         child.kill();
         child.waitForFinished(5000);
         FAIL() << "the child run did not end:\n" << child.readAll().toStdString();
@@ -368,7 +378,8 @@ TEST_F(SettingsStoreTest, oneSaveIsOneRename)
             const auto *event = reinterpret_cast<const inotify_event *>(at);
             if (event->len && QByteArray(event->name) == "RUD.conf" && (event->mask & IN_MOVED_TO))
                 ++renames;
-            if (event->mask & IN_CLOSE_WRITE)
+            // The lock file QSettings takes is written and closed too.
+            if ((event->mask & IN_CLOSE_WRITE) && QByteArray(event->name) != "RUD.conf.lock")
                 ++closes;
             at += sizeof(inotify_event) + event->len;
         }
@@ -449,31 +460,339 @@ TEST_F(SettingsStoreTest, otherKeysAndGroupsAreKept)
     EXPECT_EQ(now.size(), old.size() + sampleOptions().size() - 1);
 }
 
-// Closing with a 20 MB store (reading it, then saving the position) takes well under a second.
-// A 20 MB store is read and saved whole: the other section keeps its bytes.
+// The largest store start-up reads.
+constexpr qsizetype StoreLimit = 64 << 10;
+
+// A store of exactly size bytes whose last section is the window position
+// at X, padded with a key of another program.
+QByteArray paddedStore(qsizetype size, const QByteArray &x)
+{
+    const QByteArray tail = "\n[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=" + x + "\nY=2790\n";
+    QByteArray big = "[Extra]\n";
+    for (qint64 i = 0; big.size() < size - 200; ++i)
+        big += "key" + QByteArray::number(i) + "=some stored text of a key the program does not know\n";
+    big += "pad=" + QByteArray(size - big.size() - tail.size() - 5, 'p') + '\n';
+    return big + tail;
+}
+
+// A store of 64 KiB is read and saved whole: the other section keeps its bytes.
 // (How long that takes is measured in bench/bench_store.cpp.)
-TEST_F(SettingsStoreTest, largeStoreIsReadAndSaved)
+TEST_F(SettingsStoreTest, storeAtTheLimitIsReadAndSaved)
 {
     OwnStore store;
-    QByteArray big = "[Extra]\n";
-    big.reserve(21 * 1024 * 1024);
-    for (qint64 i = 0; big.size() < 20 * 1024 * 1024; ++i) {
-        big += "key";
-        big += QByteArray::number(i);
-        big += "=some stored text of a key the program does not know, ";
-        big += QByteArray::number(i * 7919);
-        big += '\n';
-    }
-    big += "\n[Position]\nX=1\n";
-    putFile(store.file(), big);
+    const QByteArray before = paddedStore(StoreLimit, "1000");
+    ASSERT_EQ(before.size(), StoreLimit);
+    putFile(store.file(), before);
 
-    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1");
+    EXPECT_EQ(SettingsStore::lookup()(SettingKeys::key(SettingKeys::X)), "1000");
     EXPECT_EQ(SettingsStore::write(samplePlacement()), std::nullopt);
 
-    const QByteArray after = fileBytes(store.file());
-    EXPECT_TRUE(after.startsWith(big.first(big.indexOf("\n[Position]"))));
-    EXPECT_TRUE(after.endsWith("[Position]\nHeight=6555\nWidth=4890\nWindowState=0\nX=4710\nY=2790\n"));
+    QByteArray wanted = before;
+    wanted.replace("\nX=1000\n", "\nX=4710\n");
+    EXPECT_EQ(fileBytes(store.file()), wanted);
     EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "4710");
+}
+
+// A save that would make the file larger than start-up reads is refused:
+// the file stays, and the stored options with it.
+TEST_F(SettingsStoreTest, saveThatWouldPassTheLimitLeavesTheFile)
+{
+    OwnStore store;
+    const QByteArray before = paddedStore(StoreLimit, "1");
+    putFile(store.file(), before);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()),
+              "Vrillane could not save its window position to " + QFile::encodeName(store.file()).toStdString()
+                      + ": it would grow larger than 64 KiB");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::X)), "1");
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+// ---------------------------------------------------------------------------
+// Things in the store's place that are not a settings file: start-up takes
+// the defaults at once, and no save ever replaces or writes them.
+
+// One made for a test: how to tell it is as it was, or why it could not be
+// made here.
+struct OddStore
+{
+    std::string skip;
+    std::function<bool()> unchanged;
+};
+
+struct OddStoreCase
+{
+    const char *name;
+    const char *reason;
+    // Makes it at file, with anything it points to in scratch.
+    std::function<OddStore(const QByteArray &file, const QByteArray &scratch)> make;
+};
+
+void PrintTo(const OddStoreCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+bool isLinkTo(const QByteArray &link, const QByteArray &target)
+{
+    char buffer[4096];
+    const ssize_t size = ::readlink(link.constData(), buffer, sizeof buffer);
+    return size > 0 && QByteArray(buffer, size) == target;
+}
+
+bool isNode(const QByteArray &path, mode_t type, dev_t device = 0)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && (info.st_mode & S_IFMT) == type
+            && (type != S_IFCHR || info.st_rdev == device);
+}
+
+OddStore pipeAt(const QByteArray &path, const QByteArray &link = QByteArray())
+{
+    if (::mkfifo(path.constData(), 0600) != 0)
+        return { "mkfifo: " + systemError(), {} };
+    if (!link.isEmpty() && ::symlink(path.constData(), link.constData()) != 0)
+        return { "symlink: " + systemError(), {} };
+    return { {}, [=] { return isNode(path, S_IFIFO) && (link.isEmpty() || isLinkTo(link, path)); } };
+}
+
+// A character device node of the test's own (the system's own are never
+// touched): as root, or skipped.
+OddStore deviceAt(const QByteArray &path, dev_t device, const QByteArray &link = QByteArray())
+{
+    if (::mknod(path.constData(), S_IFCHR | 0666, device) != 0)
+        return { "mknod of a character device is not permitted here: " + systemError(), {} };
+    if (!link.isEmpty() && ::symlink(path.constData(), link.constData()) != 0)
+        return { "symlink: " + systemError(), {} };
+    return { {}, [=] { return isNode(path, S_IFCHR, device) && (link.isEmpty() || isLinkTo(link, path)); } };
+}
+
+// A regular file of size bytes that would change the options if read.
+OddStore fileOfSize(const QByteArray &path, qsizetype size, char filler)
+{
+    QByteArray bytes = "[Options]\nSpeed=2\nNumberOfLines=20\n\n[Extra]\nfill=";
+    bytes += QByteArray(size - bytes.size() - 1, filler);
+    bytes += '\n';
+    putFile(QFile::decodeName(path), bytes);
+    return { {}, [=] { return isNode(path, S_IFREG) && fileBytes(QFile::decodeName(path)) == bytes; } };
+}
+
+const OddStoreCase oddStoreCases[] = {
+    { "namedPipe", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &) { return pipeAt(file); } },
+    { "linkToANamedPipe", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return pipeAt(scratch + "/pipe", file); } },
+    { "linkToANullDevice", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return deviceAt(scratch + "/null", makedev(1, 3), file); } },
+    { "linkToAnEndlessDevice", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &scratch) { return deviceAt(scratch + "/zero", makedev(1, 5), file); } },
+    { "deviceInTheFilesPlace", "it is not a regular file",
+      [](const QByteArray &file, const QByteArray &) { return deviceAt(file, makedev(1, 3)); } },
+    { "justOverTheLimit", "it is larger than 64 KiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, StoreLimit + 1, 'x'); } },
+    { "twentyMegabytes", "it is larger than 64 KiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 20 << 20, 'x'); } },
+    { "fortyMegabytesOfCommas", "it is larger than 64 KiB",
+      [](const QByteArray &file, const QByteArray &) { return fileOfSize(file, 40 << 20, ','); } },
+};
+
+class OddStoreTest : public ::testing::TestWithParam<OddStoreCase>
+{
+protected:
+    void TearDown() override { delete RUD::instance(); }
+};
+
+// In a child process with a deadline, so that a start-up that hangs fails.
+TEST_P(OddStoreTest, startsWithTheDefaultsAndIsNeverWritten)
+{
+    if (!isChildRun()) {
+        runAsChild({ QStringLiteral("env") }, QStringLiteral("no child process"), {}, 30000);
+        return;
+    }
+    OwnStore store;
+    QTemporaryDir scratch;
+    const OddStore odd = GetParam().make(QFile::encodeName(store.file()), QFile::encodeName(scratch.path()));
+    if (!odd.skip.empty())
+        GTEST_SKIP() << odd.skip;
+    ASSERT_TRUE(odd.unchanged());
+    const QStringList entries = entriesOf(store.folder());
+
+    RUD *window = RUD::instance();
+    window->startUp();
+    EXPECT_EQ(window->Fart(), 1);
+    EXPECT_EQ(window->NumberOfLines(), 50);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), std::nullopt);
+
+    const std::string where = " to " + QFile::encodeName(store.file()).toStdString() + ": " + GetParam().reason;
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), "Vrillane could not save its options" + where);
+    EXPECT_EQ(SettingsStore::write(samplePlacement()), "Vrillane could not save its window position" + where);
+    EXPECT_TRUE(odd.unchanged());
+    EXPECT_EQ(entriesOf(store.folder()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, OddStoreTest, ::testing::ValuesIn(oddStoreCases),
+                         [](const ::testing::TestParamInfo<OddStoreCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Other programs at the file: QSettings, which takes RUD.conf.lock around its
+// saves, and writers that lock the file itself.
+
+// The test helper in a process of its own, in one of its modes.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VRILLANE_STOREWRITER_BINARY), arguments);
+    }
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    // Waits until the program prints this line.
+    bool waitForLine(const QByteArray &wanted, int milliseconds = 10000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().trimmed() == wanted)
+                    return true;
+            }
+            if (!m_process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+                break;
+        }
+        return false;
+    }
+    // Lets go of a lock held until the input ends.
+    bool release()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitCode() == 0;
+    }
+    bool finished(int milliseconds) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(milliseconds); }
+    int exitCode() const { return m_process.exitCode(); }
+
+private:
+    QProcess m_process;
+};
+
+struct HeldLockCase
+{
+    const char *name;
+    const char *mode;
+    const char *reason;
+};
+
+void PrintTo(const HeldLockCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HeldLock : public ::testing::TestWithParam<HeldLockCase>
+{
+};
+
+const QByteArray OtherProgramsStore = "[Options]\nSpeed=2\n\n[Other]\nkey=caf\xe9\n";
+
+// While another program holds a lock, a save waits a little, then leaves
+// the file as it was and says why; once the lock is let go, saves go on.
+TEST_P(HeldLock, saveLeavesTheFileWhileItIsHeld)
+{
+    OwnStore store;
+    putFile(store.file(), OtherProgramsStore);
+    OtherProgram other({ QString::fromLatin1(GetParam().mode), store.file() });
+    ASSERT_TRUE(other.waitForLine("held"));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), "Vrillane could not save its options to "
+                                                             + QFile::encodeName(store.file()).toStdString() + ": "
+                                                             + GetParam().reason);
+    EXPECT_EQ(show(fileBytes(store.file())), show(OtherProgramsStore));
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
+
+// A save of another program that holds a lock a little while (as QSettings'
+// own saves do) is waited for, and its keys are kept.
+TEST_P(HeldLock, saveWaitsForASlowSaveAndKeepsItsKeys)
+{
+    OwnStore store;
+    putFile(store.file(), OtherProgramsStore);
+    OtherProgram other({ QString::fromLatin1(GetParam().mode), store.file(), QStringLiteral("300") });
+    ASSERT_TRUE(other.waitForLine("held"));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    ASSERT_TRUE(other.finished(10000));
+    EXPECT_EQ(other.exitCode(), 0);
+    const QByteArray after = fileBytes(store.file());
+    EXPECT_TRUE(after.contains("\n[Other]\nkey=caf\xe9\n")) << show(after);
+    EXPECT_TRUE(after.contains("[Late]\nkey=1\n")) << show(after);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, HeldLock,
+        ::testing::Values(HeldLockCase { "qsettingsLockFile", "lockfile",
+                                         "another program holds its lock file RUD.conf.lock" },
+                          HeldLockCase { "flock", "flock", "another program holds a lock on it" },
+                          HeldLockCase { "lockf", "lockf", "another program holds a lock on it" }),
+        [](const ::testing::TestParamInfo<HeldLockCase> &info) { return std::string(info.param.name); });
+
+// QSettings writing the file in a loop while the program saves again and
+// again: neither loses a key of the other's. A save that finds the lock
+// taken too long says so and leaves the file; every save that went through
+// is there in the end.
+TEST(OtherWriter, qsettingsInALoopAndSavesLoseNoKey)
+{
+    OwnStore store;
+    constexpr int Keys = 300;
+    constexpr int Saves = 150;
+    OtherProgram writer({ QStringLiteral("qsettings"), store.file(), QString::number(Keys) });
+    const std::string busy = " to " + QFile::encodeName(store.file()).toStdString()
+            + ": another program holds its lock file RUD.conf.lock";
+    std::string lastSpeed;
+    std::string lastX;
+    int stored = 0;
+    for (int save = 0; save < Saves; ++save) {
+        const std::string speed = std::to_string(save) + ".5";
+        const std::string x = std::to_string(save);
+        const std::optional<std::string> options =
+                SettingsStore::write({ { SettingKeys::Speed, speed }, { SettingKeys::Sleep, "1" } });
+        if (options) {
+            ASSERT_EQ(*options, "Vrillane could not save its options" + busy);
+        } else {
+            lastSpeed = speed;
+            ++stored;
+        }
+        const std::optional<std::string> position = SettingsStore::write({ { SettingKeys::X, x }, { SettingKeys::Y, "2" } });
+        if (position) {
+            ASSERT_EQ(*position, "Vrillane could not save its window position" + busy);
+        } else {
+            lastX = x;
+            ++stored;
+        }
+    }
+    ASSERT_TRUE(writer.finished(120000)) << "the writer did not finish";
+    ASSERT_EQ(writer.exitCode(), 0);
+    // Most saves went through while QSettings was saving too.
+    EXPECT_GT(stored, Saves);
+
+    const KeyTexts keys = readWithQSettings(fileBytes(store.file()));
+    int lost = 0;
+    for (int i = 0; i < Keys; ++i) {
+        const auto found = keys.find(QStringLiteral("Other/key%1").arg(i));
+        if (found == keys.end() || found->second != QString::number(i))
+            ++lost;
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(keys.at(QStringLiteral("Options/Speed")), QString::fromStdString(lastSpeed));
+    EXPECT_EQ(keys.at(QStringLiteral("Position/X")), QString::fromStdString(lastX));
 }
 
 // ---------------------------------------------------------------------------
@@ -510,6 +829,186 @@ INSTANTIATE_TEST_SUITE_P(
                           PermissionCase { "groupWrite0664",
                                            ownerReadWrite | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther }),
         [](const ::testing::TestParamInfo<PermissionCase> &info) { return std::string(info.param.name); });
+
+// What a save must keep of the file besides its keys.
+struct FileFacts
+{
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::map<std::string, std::string> attributes; // extended attributes, ACLs among them
+
+    bool operator==(const FileFacts &) const = default;
+};
+
+void PrintTo(const FileFacts &facts, std::ostream *out)
+{
+    *out << "owner " << facts.owner << ", group " << facts.group << ", mode 0" << std::oct << facts.mode << std::dec;
+    for (const auto &[name, value] : facts.attributes)
+        *out << ", " << name << "=" << QByteArray::fromStdString(value).toPercentEncoding().toStdString();
+}
+
+FileFacts factsOf(const QByteArray &path)
+{
+    FileFacts facts;
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return facts;
+    facts.owner = info.st_uid;
+    facts.group = info.st_gid;
+    facts.mode = info.st_mode & 07777;
+    char names[8192];
+    const ssize_t size = ::listxattr(path.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names + at);
+        at += ssize_t(name.size()) + 1;
+        char value[8192];
+        const ssize_t length = ::getxattr(path.constData(), name.c_str(), value, sizeof value);
+        if (length >= 0)
+            facts.attributes[name] = std::string(value, size_t(length));
+    }
+    return facts;
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version, then
+// (tag, permissions, id) entries sorted by tag.
+std::string aclBytes(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    for (const auto &[tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr std::uint32_t NoId = 0xffffffff;
+// rw for the owner, r for user 4242, the owning group and the mask, nothing for others.
+const std::string userAcl = aclBytes({ { 0x01, 6, NoId }, { 0x02, 4, 4242 }, { 0x04, 4, NoId }, { 0x10, 4, NoId },
+                                       { 0x20, 0, NoId } });
+
+std::string setAttribute(const QByteArray &path, const char *name, const std::string &value)
+{
+    if (::setxattr(path.constData(), name, value.data(), value.size(), 0) == 0)
+        return {};
+    return std::string("this file system or user cannot set ") + name + ": " + systemError();
+}
+
+struct AttributeCase
+{
+    const char *name;
+    // Gives the file (or its folder) what the row is about: nothing when
+    // done, else why it cannot be done here.
+    std::function<std::string(const QByteArray &file, const QByteArray &folder)> give;
+};
+
+void PrintTo(const AttributeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeptAttributes : public ::testing::TestWithParam<AttributeCase>
+{
+};
+
+// The new file has the old one's owner, group, mode and extended
+// attributes, and nothing the old one had not.
+TEST_P(KeptAttributes, saveKeepsThem)
+{
+    OwnStore store;
+    const QByteArray file = QFile::encodeName(store.file());
+    putFile(store.file(), "[Options]\nSpeed=2\n");
+    const std::string skip = GetParam().give(file, QFile::encodeName(store.folder()));
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    const FileFacts before = factsOf(file);
+    struct stat old {};
+    ASSERT_EQ(::stat(file.constData(), &old), 0);
+
+    ASSERT_EQ(SettingsStore::write(sampleOptions()), std::nullopt);
+    struct stat now {};
+    ASSERT_EQ(::stat(file.constData(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "the file was not replaced";
+    EXPECT_EQ(factsOf(file), before);
+    EXPECT_EQ(SettingsStore::read(SettingKeys::key(SettingKeys::Speed)), "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, KeptAttributes,
+        ::testing::Values(
+                AttributeCase { "anotherUsersFile",
+                                [](const QByteArray &file, const QByteArray &) -> std::string {
+                                    if (::geteuid() != 0)
+                                        return "only root can give the file another owner";
+                                    if (::chown(file.constData(), 12345, 23456) != 0 || ::chmod(file.constData(), 0640) != 0)
+                                        return "chown: " + systemError();
+                                    return {};
+                                } },
+                AttributeCase { "anotherGroup",
+                                [](const QByteArray &file, const QByteArray &) -> std::string {
+                                    gid_t groups[64];
+                                    const int count = ::getgroups(64, groups);
+                                    gid_t group = ::geteuid() == 0 ? 23456 : ::getegid();
+                                    for (int i = 0; i < count && group == ::getegid(); ++i)
+                                        group = groups[i];
+                                    if (group == ::getegid())
+                                        return "this user is in no other group";
+                                    if (::chown(file.constData(), uid_t(-1), group) != 0 || ::chmod(file.constData(), 0660) != 0)
+                                        return "chgrp: " + systemError();
+                                    return {};
+                                } },
+                AttributeCase { "userAttributes",
+                                [](const QByteArray &file, const QByteArray &) {
+                                    std::string skip = setAttribute(file, "user.origin", "set by hand");
+                                    return skip.empty() ? setAttribute(file, "user.bytes", std::string("\0\xff\x01", 3))
+                                                        : skip;
+                                } },
+                AttributeCase { "accessAcl",
+                                [](const QByteArray &file, const QByteArray &) {
+                                    return setAttribute(file, "system.posix_acl_access", userAcl);
+                                } },
+                AttributeCase { "folderDefaultAclIsNotTakenOn",
+                                [](const QByteArray &, const QByteArray &folder) {
+                                    return setAttribute(folder, "system.posix_acl_default", userAcl);
+                                } }),
+        [](const ::testing::TestParamInfo<AttributeCase> &info) { return std::string(info.param.name); });
+
+// Where the owner and group cannot be kept (a save by a user who may not
+// give the file to its owner), the user is told and the file stays.
+TEST(KeptOwner, ownerThatCannotBeKeptLeavesTheFile)
+{
+    constexpr const char *FolderVariable = "VRILLANE_TEST_STORE_FOLDER";
+    const QByteArray before = "[Options]\nSpeed=2\n";
+    if (!isChildRun()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can make another user's file for this user to save";
+        QTemporaryDir folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        const QString file = folder.filePath(QStringLiteral("RUD.conf"));
+        putFile(file, before);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 12345, 12345), 0) << systemError();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        runAsChild({ QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups") },
+                   QStringLiteral("cannot run as another user (setpriv)"),
+                   { QString::fromLatin1(FolderVariable) + u'=' + folder.path() });
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(factsOf(QFile::encodeName(file)).owner, 12345u);
+        return;
+    }
+    OwnStore store(qEnvironmentVariable(FolderVariable));
+    EXPECT_EQ(SettingsStore::write(sampleOptions()),
+              "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
+                      + ": its owner and group could not be kept: Operation not permitted");
+    EXPECT_EQ(fileBytes(store.file()), before);
+    EXPECT_EQ(entriesOf(store.folder()), QStringList { QStringLiteral("RUD.conf") });
+}
 
 struct UmaskCase
 {
@@ -671,7 +1170,8 @@ TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
     for (const auto &[id, text] : sampleOptions())
         expected.setText(pathOf(id), QString::fromStdString(text));
     const QByteArray wanted = expected.toBytes();
-    const bool fits = (wanted.size() + 4095) / 4096 <= GetParam().freePages;
+    // A page for the lock file too, which the save takes before it writes.
+    const bool fits = (wanted.size() + 4095) / 4096 + 1 <= GetParam().freePages;
 
     const std::optional<std::string> message = SettingsStore::write(sampleOptions());
     if (fits) {
@@ -689,6 +1189,7 @@ TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
 INSTANTIATE_TEST_SUITE_P(
         Store, FullDisk,
         ::testing::Values(FullDiskCase { "store98Free0", 98, 0 }, FullDiskCase { "store98Free1", 98, 1 },
+                          FullDiskCase { "store98Free2", 98, 2 },
                           FullDiskCase { "store11806Free0", 11806, 0 }, FullDiskCase { "store11806Free1", 11806, 1 },
                           FullDiskCase { "store11806Free2", 11806, 2 }, FullDiskCase { "store11806Free3", 11806, 3 },
                           FullDiskCase { "store11806Free4", 11806, 4 }),
@@ -947,6 +1448,66 @@ TEST(IniFormBytes, untouchedSectionsKeepTheirLines)
     EXPECT_EQ(*after, "[General]\ntop=1\n\n" + extra + "[Options]\nSpeed=3\n") << show(*after);
 }
 
+struct KeptLinesCase
+{
+    const char *name;
+    const char *before;
+    Texts texts;
+    const char *after;
+};
+
+void PrintTo(const KeptLinesCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeptLines : public ::testing::TestWithParam<KeptLinesCase>
+{
+};
+
+// A save changes only the lines of its own keys: every other line of the
+// file, other programs' values that are not UTF-8 among them, stays byte
+// for byte.
+TEST_P(KeptLines, saveChangesOnlyItsOwnLines)
+{
+    OwnStore store;
+    putFile(store.file(), GetParam().before);
+    ASSERT_EQ(SettingsStore::write(GetParam().texts), std::nullopt);
+    EXPECT_EQ(show(fileBytes(store.file())), show(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Store, KeptLines,
+        ::testing::Values(
+                KeptLinesCase { "latin1ValueBesideTheOptions", "[Options]\nNote=caf\xe9\nSpeed=1\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nNote=caf\xe9\nSpeed=1.5\n" },
+                KeptLinesCase { "latin1ValueBesideThePlacement", "[Position]\nHeight=6555\nOwner=Jos\xe9\nX=1\n",
+                                { { SettingKeys::X, "4710" }, { SettingKeys::Height, "6600" } },
+                                "[Position]\nHeight=6600\nOwner=Jos\xe9\nX=4710\n" },
+                KeptLinesCase { "randomBytesOfAnotherKey", "[Options]\nBlob=\x80\x81\xfe\xff\xc3(\x01\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::Sleep, "3" } },
+                                "[Options]\nBlob=\x80\x81\xfe\xff\xc3(\x01\nSleep=3\nSpeed=1.5\n" },
+                KeptLinesCase { "commentsAndSpacing", "[Options]\n; mine\n  Other =  \"x, y\"  \nSpeed=2 ; fast\n\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\n; mine\n  Other =  \"x, y\"  \nSpeed=1.5; fast\n\n" },
+                KeptLinesCase { "windowsLineEnds", "[Options]\r\nAtom=4\r\nSpeed=2\r\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::Sleep, "2" } },
+                                "[Options]\r\nAtom=4\r\nSleep=2\r\nSpeed=1.5\r\n" },
+                KeptLinesCase { "repeatedKeyBecomesOneLine", "[Options]\nSpeed=1\nNote=\xff\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nNote=\xff\n" },
+                KeptLinesCase { "unsortedSectionGetsNewKeysBeforeLaterOnes", "[Options]\nZeta=\xfe\nAlpha=1\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nZeta=\xfe\nAlpha=1\n" },
+                KeptLinesCase { "escapedSpellingOfAKey", "[Options]\nSp%65ed=5\nNote=\xe9\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\nNote=\xe9\n" },
+                KeptLinesCase { "quoteLeftOpenInAnotherSection", "[Extra]\nnote=\"never closed\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nSpeed=1.5\n\n[Extra]\nnote=\"never closed\n" },
+                KeptLinesCase { "backslashAtTheEndOfTheGeneralSection", "top=caf\xe9\\",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\n\n[General]\ntop=caf\xe9\\" },
+                KeptLinesCase { "otherSectionsToo", "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" }),
+        [](const ::testing::TestParamInfo<KeptLinesCase> &info) { return std::string(info.param.name); });
+
 struct TextCase
 {
     const char *name;
@@ -979,7 +1540,7 @@ INSTANTIATE_TEST_SUITE_P(
                           TextCase { "backslashes", "C:\\path\\" }, TextCase { "controls", "t\tn\nr\r\x01\x7f" },
                           TextCase { "nul", std::string("a\0b", 3) }, TextCase { "hexAfterNul", std::string("\0" "7f", 3) },
                           TextCase { "unicode", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" },
-                          TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(100000, 'z') }),
+                          TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(60000, 'z') }),
         [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -324,6 +324,20 @@ TEST_P(StoreFuzz, startUpSurvivesAndSaveKeepsTheRest)
         }
     }
     EXPECT_EQ(after.others, before.others);
+
+    // Every line of another key stays byte for byte, whatever its bytes.
+    const QByteArray afterBytes = fileBytes(store.file());
+    for (const QByteArray &line : QByteArray::fromStdString(row.bytes).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0 || line.startsWith('[') || line.trimmed().startsWith(';'))
+            continue;
+        const QByteArray name = line.first(equals).trimmed();
+        const bool ours = std::any_of(SettingKeys::table.begin(), SettingKeys::table.end(),
+                                      [&](const SettingKey &key) { return name == key.name; });
+        if (!ours) {
+            EXPECT_TRUE(afterBytes.contains(line)) << "line changed: " << line.toPercentEncoding().toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreFuzz, ::testing::ValuesIn(fuzzRows()),
