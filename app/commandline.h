@@ -1,6 +1,8 @@
 #ifndef VRILLANE_COMMANDLINE_H
 #define VRILLANE_COMMANDLINE_H
 
+#include "app/applicationid.h" // ApplicationId
+
 #include <QString>
 #include <QStringList>
 
@@ -10,10 +12,6 @@
 // options (-platform, -style, -display ...) are taken out by QApplication
 // before the command line is read here.
 namespace CommandLine {
-
-// The application id: the names of the installed desktop file, icon and
-// AppStream metainfo. dist/CMakeLists.txt reads it from this line.
-inline constexpr char ApplicationId[] = "io.github.vrillane.Vrillane";
 
 // Exit statuses, as the manual page lists them.
 inline constexpr int ExitSuccess = 0;
