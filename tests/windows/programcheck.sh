@@ -63,7 +63,11 @@ find_window() {
 is_shown() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 is_gone() { ! is_shown "$1"; }
 # The window's top-left corner on the screen.
-place_of() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+place_of() {
+    place=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    [ -n "$place" ] || fail "window $1 has no place on the screen"
+    echo "$place"
+}
 # A click of button $4 at ($2, $3) inside window $1.
 click() { xdotool mousemove --window "$1" "$2" "$3" click "$4"; }
 press() { xdotool windowfocus "$1" key "$2"; }
