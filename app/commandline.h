@@ -2,6 +2,7 @@
 #define VRILLANE_COMMANDLINE_H
 
 #include "settings/storedsettings.h"
+#include "app/applicationid.h" // ApplicationId
 
 #include <QString>
 #include <QStringList>
@@ -12,10 +13,6 @@
 // read before anything needs a display: Qt's own options (-platform, -style,
 // -display ...) are passed over here and left to the application object.
 namespace CommandLine {
-
-// The application id: the names of the installed desktop file, icon and
-// AppStream metainfo. dist/CMakeLists.txt reads it from this line.
-inline constexpr char ApplicationId[] = "io.github.vrillane.Vrillane";
 
 // Exit statuses, as the manual page lists them.
 inline constexpr int ExitSuccess = 0;

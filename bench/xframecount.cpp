@@ -52,6 +52,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -270,14 +271,18 @@ int fail(const char *message)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    Counter counter;
+struct Options {
+    XID window = 0;
     long programPid = 0, serverPid = 0;
     double warmup = 1, seconds = 5;
+    bool verbose = false;
     bool anyClient = false;
+};
+
+// The options, or the exit status when the command line is wrong.
+std::optional<Options> parseArguments(int argc, char **argv, int *status)
+{
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char * {
@@ -288,39 +293,76 @@ int main(int argc, char **argv)
             return argv[++i];
         };
         if (arg == "--window")
-            counter.window = std::strtoul(value(), nullptr, 0);
+            options.window = std::strtoul(value(), nullptr, 0);
         else if (arg == "--program-pid")
-            programPid = std::strtol(value(), nullptr, 10);
+            options.programPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--server-pid")
-            serverPid = std::strtol(value(), nullptr, 10);
+            options.serverPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--warmup")
-            warmup = std::strtod(value(), nullptr);
+            options.warmup = std::strtod(value(), nullptr);
         else if (arg == "--seconds")
-            seconds = std::strtod(value(), nullptr);
+            options.seconds = std::strtod(value(), nullptr);
         else if (arg == "--verbose")
-            counter.verbose = true;
+            options.verbose = true;
         else if (arg == "--any-client")
-            anyClient = true;
+            options.anyClient = true;
         else {
             std::fprintf(stderr, "usage: xframecount --window ID [--program-pid PID] [--server-pid PID] "
                                  "[--warmup S] [--seconds S] [--any-client] [--verbose]\n");
-            return 2;
+            *status = 2;
+            return std::nullopt;
         }
     }
-    if (counter.window == 0)
-        return fail("--window is required");
-    if (seconds <= 0)
-        return fail("--seconds must be positive");
+    if (options.window == 0) {
+        *status = fail("--window is required");
+        return std::nullopt;
+    }
+    if (options.seconds <= 0) {
+        *status = fail("--seconds must be positive");
+        return std::nullopt;
+    }
+    return options;
+}
 
-    // RECORD needs two connections: one to control the context, one that
-    // receives the recorded data.
-    Display *control = XOpenDisplay(nullptr);
-    Display *recording = XOpenDisplay(nullptr);
-    if (!control || !recording)
-        return fail("cannot open the display (is DISPLAY set?)");
+// The connections to the X server and what records the window's client.
+// RECORD needs two connections: one to control the context, one that
+// receives the recorded data.
+struct Session {
+    Display *control = nullptr;
+    Display *recording = nullptr;
+    XRecordContext context = 0;
+    Damage damage = 0;
+    int damageEvent = 0;
+
+    ~Session()
+    {
+        if (context) {
+            XRecordDisableContext(control, context);
+            XRecordFreeContext(control, context);
+        }
+        if (damage)
+            XDamageDestroy(control, damage);
+        if (control)
+            XSync(control, False);
+        if (recording)
+            XCloseDisplay(recording);
+        if (control)
+            XCloseDisplay(control);
+    }
+};
+
+// Connects, and records the window's client into counter; the error
+// message when that fails.
+const char *startRecording(Session &session, Counter &counter, bool anyClient)
+{
+    session.control = XOpenDisplay(nullptr);
+    session.recording = XOpenDisplay(nullptr);
+    if (!session.control || !session.recording)
+        return "cannot open the display (is DISPLAY set?)";
+    Display *control = session.control;
     int major = 0, minor = 0;
     if (!XRecordQueryVersion(control, &major, &minor))
-        return fail("the X server has no RECORD extension");
+        return "the X server has no RECORD extension";
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (XQueryExtension(control, "MIT-SHM", &opcode, &firstEvent, &firstError))
         counter.shmMajor = opcode;
@@ -329,7 +371,7 @@ int main(int argc, char **argv)
     // uploads, core PutImage and MIT-SHM ShmPutImage.
     XRecordRange *ranges[2] = { XRecordAllocRange(), XRecordAllocRange() };
     if (!ranges[0] || !ranges[1])
-        return fail("out of memory");
+        return "out of memory";
     ranges[0]->core_requests.first = CoreCopyArea;
     ranges[0]->core_requests.last = CoreCopyArea;
     ranges[1]->core_requests.first = CorePutImage;
@@ -342,73 +384,81 @@ int main(int argc, char **argv)
     }
     // Any resource of a client names that client: the window names its owner.
     XRecordClientSpec client = anyClient ? XRecordClientSpec(XRecordAllClients) : counter.window;
-    XRecordContext context = XRecordCreateContext(control, XRecordFromClientSequence, &client, 1, ranges, 2);
+    session.context = XRecordCreateContext(control, XRecordFromClientSequence, &client, 1, ranges, 2);
     XFree(ranges[0]);
     XFree(ranges[1]);
-    if (!context)
-        return fail("cannot create the RECORD context");
+    if (!session.context)
+        return "cannot create the RECORD context";
     XSync(control, False);
 
-    int damageEvent = 0, damageError = 0;
-    Damage damage = 0;
-    if (XDamageQueryExtension(control, &damageEvent, &damageError)) {
-        damage = XDamageCreate(control, counter.window, XDamageReportNonEmpty);
+    int damageError = 0;
+    if (XDamageQueryExtension(control, &session.damageEvent, &damageError)) {
+        session.damage = XDamageCreate(control, counter.window, XDamageReportNonEmpty);
         XSync(control, False);
     }
 
-    if (!XRecordEnableContextAsync(recording, context, onRecord, reinterpret_cast<XPointer>(&counter)))
-        return fail("cannot enable the RECORD context");
+    if (!XRecordEnableContextAsync(session.recording, session.context, onRecord,
+                                   reinterpret_cast<XPointer>(&counter)))
+        return "cannot enable the RECORD context";
+    return nullptr;
+}
 
-    counter.start = now() + warmup;
-    counter.end = counter.start + seconds;
-    double programBefore = -1, serverBefore = -1, selfBefore = 0, wallStart = 0;
+// CPU seconds of the measured processes at one moment.
+struct CpuSample {
+    double program = -1, server = -1, self = 0;
+};
+
+CpuSample sampleCpu(const Options &options)
+{
+    return { processCpuSeconds(options.programPid), processCpuSeconds(options.serverPid), selfCpuSeconds() };
+}
+
+// Handles what the server sends until the interval ends; the CPU at its
+// start and end, and its length on the wall clock.
+const char *measure(Session &session, Counter &counter, const Options &options, CpuSample *before,
+                    CpuSample *after, double *wall)
+{
+    counter.start = now() + options.warmup;
+    counter.end = counter.start + options.seconds;
+    double wallStart = 0;
     bool started = false;
 
-    pollfd fds[2] = { { ConnectionNumber(recording), POLLIN, 0 }, { ConnectionNumber(control), POLLIN, 0 } };
+    pollfd fds[2] = { { ConnectionNumber(session.recording), POLLIN, 0 },
+                      { ConnectionNumber(session.control), POLLIN, 0 } };
     for (;;) {
         const double t = now();
         if (!started && t >= counter.start) {
             started = true;
             wallStart = t;
-            programBefore = processCpuSeconds(programPid);
-            serverBefore = processCpuSeconds(serverPid);
-            selfBefore = selfCpuSeconds();
+            *before = sampleCpu(options);
         }
         if (t >= counter.end)
             break;
         const double until = started ? counter.end : counter.start;
         const int timeoutMs = int((until - t) * 1000) + 1;
         if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
-            return fail("poll failed");
-        XRecordProcessReplies(recording);
-        while (XPending(control)) {
+            return "poll failed";
+        XRecordProcessReplies(session.recording);
+        while (XPending(session.control)) {
             XEvent event;
-            XNextEvent(control, &event);
-            if (damage && event.type == damageEvent + XDamageNotify) {
+            XNextEvent(session.control, &event);
+            if (session.damage && event.type == session.damageEvent + XDamageNotify) {
                 const double at = now();
                 if (at >= counter.start && at < counter.end)
                     ++counter.damageEvents;
-                XDamageSubtract(control, damage, None, None);
-                XFlush(control);
+                XDamageSubtract(session.control, session.damage, None, None);
+                XFlush(session.control);
             }
         }
     }
-    const double wall = now() - wallStart;
-    const double programAfter = processCpuSeconds(programPid);
-    const double serverAfter = processCpuSeconds(serverPid);
-    const double selfAfter = selfCpuSeconds();
+    *wall = now() - wallStart;
+    *after = sampleCpu(options);
+    return nullptr;
+}
 
-    XRecordDisableContext(control, context);
-    XRecordFreeContext(control, context);
-    if (damage)
-        XDamageDestroy(control, damage);
-    XSync(control, False);
-    XCloseDisplay(recording);
-    XCloseDisplay(control);
-
-    auto percent = [&](double before, double after) {
-        return before < 0 || after < 0 ? -1.0 : 100.0 * (after - before) / wall;
-    };
+void report(const Counter &counter, const CpuSample &before, const CpuSample &after, double wall)
+{
+    auto percent = [&](double from, double to) { return from < 0 || to < 0 ? -1.0 : 100.0 * (to - from) / wall; };
     const double perFrame = counter.frames > 0 ? counter.bytes / counter.frames / 1024 : 0;
     const double wirePerFrame = counter.frames > 0 ? counter.requestBytes / counter.frames / 1024 : 0;
     const Rect &last = counter.lastRect;
@@ -416,8 +466,30 @@ int main(int argc, char **argv)
                 "last_upload=%dx%d+%d+%d damage_events=%ld other_drawable_uploads=%ld program_cpu=%.1f "
                 "xserver_cpu=%.1f self_cpu=%.1f\n",
                 wall, counter.frames, counter.frames / wall, counter.uploads, perFrame, wirePerFrame, last.w, last.h,
-                last.x, last.y,
-                counter.damageEvents, counter.otherUploads, percent(programBefore, programAfter),
-                percent(serverBefore, serverAfter), percent(selfBefore, selfAfter));
+                last.x, last.y, counter.damageEvents, counter.otherUploads, percent(before.program, after.program),
+                percent(before.server, after.server), percent(before.self, after.self));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int status = 0;
+    const std::optional<Options> options = parseArguments(argc, argv, &status);
+    if (!options)
+        return status;
+    Counter counter;
+    counter.window = options->window;
+    counter.verbose = options->verbose;
+    CpuSample before, after;
+    double wall = 0;
+    {
+        Session session;
+        if (const char *error = startRecording(session, counter, options->anyClient))
+            return fail(error);
+        if (const char *error = measure(session, counter, *options, &before, &after, &wall))
+            return fail(error);
+    }
+    report(counter, before, after, wall);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "platform/surface.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -33,43 +32,8 @@ struct Rung
 // Drawing order within a rung.
 enum Step { StepAtomA, StepAtomB, StepLine };
 
-// The model's offset tables as one frame reads them: each entry asked of the
-// model once, the first time it is needed, so an index outside them fails
-// just where it did.
-class Offsets
-{
-public:
-    explicit Offsets(const HelixModel &model)
-        : m_model(model)
-    {
-        m_known.fill(false);
-    }
-
-    void at(int index, std::int16_t *x, std::int16_t *y)
-    {
-        if (index < 0 || index >= HelixModel::TableSize) {
-            *x = m_model.XOffset(index);
-            *y = m_model.YOffset(index);
-            return;
-        }
-        const std::size_t i = std::size_t(index);
-        if (!m_known[i]) {
-            m_x[i] = m_model.XOffset(index);
-            m_y[i] = m_model.YOffset(index);
-            m_known[i] = true;
-        }
-        *x = m_x[i];
-        *y = m_y[i];
-    }
-
-private:
-    const HelixModel &m_model;
-    std::array<bool, HelixModel::TableSize> m_known;
-    std::array<std::int16_t, HelixModel::TableSize> m_x;
-    std::array<std::int16_t, HelixModel::TableSize> m_y;
-};
-
-void place(Offsets &offsets, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color, Rung &rung)
+void place(const HelixModel &model, std::int16_t centerX, double degrees, std::int16_t y, ColorValue color,
+           Rung &rung)
 {
     rung.color = color;
     rung.placed = Rung::Nothing;
@@ -77,14 +41,10 @@ void place(Offsets &offsets, std::int16_t centerX, double degrees, std::int16_t 
     std::int16_t o = RoundToInt16(degrees + 180);
     if (o > 360)
         o = addInt16(o, -360);
-    std::int16_t x = 0;
-    std::int16_t dy = 0;
-    offsets.at(p, &x, &dy);
-    rung.ax = addInt16(x, centerX);
-    rung.ay = addInt16(dy, y);
-    offsets.at(o, &x, &dy);
-    rung.bx = addInt16(x, centerX);
-    rung.by = addInt16(dy, y);
+    rung.ax = addInt16(model.XOffset(p), centerX);
+    rung.ay = addInt16(model.YOffset(p), y);
+    rung.bx = addInt16(model.XOffset(o), centerX);
+    rung.by = addInt16(model.YOffset(o), y);
     // The atoms' one-pixel strokes end one pixel down and right.
     addInt16(rung.ax, 1);
     addInt16(rung.ay, 1);
@@ -225,7 +185,6 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
     const double fart = model.Fart();
     std::vector<Rung> &rungs = scratch().rungs;
     rungs.clear();
-    Offsets offsets(model);
     try {
         const std::int16_t half = RoundToInt16(HelixModel::halfStack(n, lineSpace));
         const double s = std::sin(HelixModel::Degree(model.Tilt()));
@@ -236,7 +195,7 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
                 line.Phase -= 360;
             const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
             rungs.emplace_back();
-            place(offsets, centerX, line.Phase, y, line.Color, rungs.back());
+            place(model, centerX, line.Phase, y, line.Color, rungs.back());
         }
     } catch (...) {
         // The frame as far as it got.
@@ -251,10 +210,9 @@ void drawLine(const HelixModel &model, Surface &buffer, std::int16_t centerX, do
               ColorValue color)
 {
     Rung rung;
-    Offsets offsets(model);
     std::vector<Surface::Segment> segments;
     try {
-        place(offsets, centerX, degrees, y, color, rung);
+        place(model, centerX, degrees, y, color, rung);
     } catch (...) {
         paint(model, segments, rung, StepAtomA);
         buffer.segments(segments.data(), segments.size());

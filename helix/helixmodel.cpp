@@ -127,14 +127,7 @@ void HelixModel::updateTiltFactor()
     ReVarTable();
 }
 
-std::int16_t HelixModel::XOffset(int index) const
+void HelixModel::checkTableIndex(int index)
 {
     checkIndex(index, 0, TableSize - 1);
-    return m_xOffset[index];
-}
-
-std::int16_t HelixModel::YOffset(int index) const
-{
-    checkIndex(index, 0, TableSize - 1);
-    return m_yOffset[index];
 }

@@ -91,9 +91,20 @@ public:
     int linesUpperBound() const { return int(m_lines.size()) - 1; }
     const std::vector<HelixLine> &Lines() const { return m_lines; }
     std::vector<HelixLine> &Lines() { return m_lines; }
-    // Checked look-ups: an index outside 0..360 is an error.
-    std::int16_t XOffset(int index) const;
-    std::int16_t YOffset(int index) const;
+    // Checked look-ups: an index outside 0..360 is an error. Inline, as a
+    // frame makes four for each rung.
+    std::int16_t XOffset(int index) const
+    {
+        if (index < 0 || index >= TableSize)
+            checkTableIndex(index);
+        return m_xOffset[std::size_t(index)];
+    }
+    std::int16_t YOffset(int index) const
+    {
+        if (index < 0 || index >= TableSize)
+            checkTableIndex(index);
+        return m_yOffset[std::size_t(index)];
+    }
 
     std::int16_t ExitFlag() const { return m_exitFlag; }
     void setExitFlag(std::int16_t value) { m_exitFlag = value; }
@@ -114,6 +125,9 @@ public:
     }
 
 private:
+    // Raises the error for an index outside the offset tables.
+    static void checkTableIndex(int index);
+
     HelixOptions m_options;
     double m_tiltFactor = 0.0;
     std::int16_t m_exitFlag = False;

@@ -175,19 +175,6 @@ private:
     double m_length2;
 };
 
-// count pixels from p on, step apart: the diagonals.
-inline void drawDiagonal(std::uint32_t *p, std::int64_t count, std::ptrdiff_t step, std::uint32_t value)
-{
-    for (; count >= 4; count -= 4, p += 4 * step) {
-        p[0] = value;
-        p[step] = value;
-        p[2 * step] = value;
-        p[3 * step] = value;
-    }
-    for (; count > 0; --count, p += step)
-        *p = value;
-}
-
 // count pixels from p on, each along from the last and across as well
 // where the fraction carries: Bresenham's steps in fixed point. The carries
 // so far are the high half of a 64-bit sum, so a pixel's place is a shift
@@ -195,7 +182,8 @@ inline void drawDiagonal(std::uint32_t *p, std::int64_t count, std::ptrdiff_t st
 // chain from one pixel to the next but the sums. Steps across to lower
 // addresses count down from 2^32 - 1 - fraction, whose high half rounded
 // down is minus the carries. Across is one pixel, or one scanline, whose
-// multiples rows holds, indexed from minus to plus the surface's height.
+// multiples rows holds, indexed from minus to plus the surface's height. A
+// step of 2^32 carries every time: the diagonals.
 template<bool UnitAcross>
 inline void drawSteppedAs(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, const std::ptrdiff_t *rows,
                           std::int64_t sum, std::int64_t step, std::uint32_t value)
@@ -238,7 +226,7 @@ inline void drawSteppedAs(std::uint32_t *p, std::int64_t count, std::ptrdiff_t a
 }
 
 inline void drawStepped(std::uint32_t *p, std::int64_t count, std::ptrdiff_t along, std::ptrdiff_t across,
-                        const std::ptrdiff_t *rows, std::uint32_t fraction, std::uint32_t step, std::uint32_t value)
+                        const std::ptrdiff_t *rows, std::uint32_t fraction, std::uint64_t step, std::uint32_t value)
 {
     const bool down = across < 0;
     const std::int64_t sum = down ? (std::int64_t(1) << 32) - 1 - std::int64_t(fraction) : std::int64_t(fraction);
@@ -300,11 +288,6 @@ void Surface::fillRows(int left, int top, int right, int bottom, std::uint32_t v
 {
     const int count = right - left + 1;
     m_pixelsWritten += std::uint64_t(count) * std::uint64_t(bottom - top + 1);
-    if (count == m_stride) {
-        // Whole scanlines lie end to end.
-        fillRun(scanLine(top), std::ptrdiff_t(count) * (bottom - top + 1), value);
-        return;
-    }
     for (int y = top; y <= bottom; ++y)
         fillRun(scanLine(y) + left, count, value);
 }
@@ -375,13 +358,8 @@ void Surface::segments(const Segment *first, std::size_t count)
         return;
     own();
     for (const Segment *s = first; s != first + count; ++s) {
-        // Most segments of a frame are thin rung lines and atoms of one
-        // shape; wholly inside, they are drawn here without the general
-        // path's checks, the atoms with the shape used last.
-        if (s->penWidth <= 1 && lineInside(s->x0, s->y0, s->x1, s->y1)) {
-            thinInside(s->x0, s->y0, s->x1, s->y1, colorToPixel(s->color));
-            continue;
-        }
+        // Most atoms of a frame have the shape used last and lie inside:
+        // stamped at once, without the general path's look-up.
         if (s->penWidth > 1 && m_lastStamp != NoStamp && s->penWidth == m_lastKey.width && !beyondReach(s->x0)
             && !beyondReach(s->y0) && !beyondReach(s->x1) && !beyondReach(s->y1)
             && s->x1 - s->x0 == m_lastKey.dx && s->y1 - s->y0 == m_lastKey.dy
@@ -389,49 +367,6 @@ void Surface::segments(const Segment *first, std::size_t count)
             continue;
         draw(*s);
     }
-}
-
-bool Surface::lineInside(int x0, int y0, int x1, int y1) const
-{
-    const auto column = [w = unsigned(m_width)](int x) { return unsigned(x) < w; };
-    const auto row = [h = unsigned(m_height)](int y) { return unsigned(y) < h; };
-    return m_width <= 32768 && m_height <= 32768 && column(x0) && column(x1) && row(y0) && row(y1);
-}
-
-// thinSegment() for a line both of whose ends lie inside (lineInside):
-// never clipped, it starts at its first point, half a step into its
-// fraction, and is short enough for the fixed point to be exact.
-void Surface::thinInside(int x0, int y0, int x1, int y1, std::uint32_t value)
-{
-    const int dx = x1 - x0;
-    const int dy = y1 - y0;
-    if (dy == 0) {
-        flatLine(x0, x1, y0, value);
-        return;
-    }
-    const int sx = dx > 0 ? 1 : -1;
-    const int sy = dy > 0 ? 1 : -1;
-    const int adx = dx * sx;
-    const int ady = dy * sy;
-    const bool xMajor = adx >= ady;
-    const int major = xMajor ? adx : ady;
-    const int minor = xMajor ? ady : adx;
-    // The last pixel, one step short of (x1, y1) along the longer axis.
-    const int acrossLast = minor - (2 * minor > major ? 1 : 0);
-    const int xEnd = x0 + sx * (xMajor ? major - 1 : acrossLast);
-    const int yEnd = y0 + sy * (xMajor ? acrossLast : major - 1);
-    markDrawn(std::min(x0, xEnd), std::min(y0, yEnd), std::max(x0, xEnd), std::max(y0, yEnd));
-    m_pixelsWritten += std::uint64_t(major);
-    std::uint32_t *const p = scanLine(y0) + x0;
-    const std::ptrdiff_t stepY = sy > 0 ? m_stride : -std::ptrdiff_t(m_stride);
-    const std::ptrdiff_t along = xMajor ? sx : stepY;
-    const std::ptrdiff_t across = xMajor ? stepY : sx;
-    if (minor == major) {
-        drawDiagonal(p, major, along + across, value);
-        return;
-    }
-    const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
-    drawStepped(p, major, along, across, rowOffsets(), std::uint32_t(1) << 31, std::uint32_t(rate), value);
 }
 
 const std::ptrdiff_t *Surface::rowOffsets()
@@ -524,10 +459,6 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
 {
     const int w = m_width;
     const int h = m_height;
-    if (lineInside(x0, y0, x1, y1)) {
-        thinInside(x0, y0, x1, y1, value);
-        return;
-    }
     if (y0 == y1) {
         flatLine(x0, x1, y0, value);
         return;
@@ -548,30 +479,37 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     const std::int64_t minor = xMajor ? dy : dx;
     std::int64_t first = 0;
     std::int64_t last = major - 1;
-    // The steps k at which a + sa k lies inside along the longer axis...
-    const std::int64_t a = xMajor ? x0 : y0;
-    const int sa = xMajor ? sx : sy;
-    const std::int64_t sizeA = xMajor ? w : h;
-    first = std::max(first, sa > 0 ? -a : a - (sizeA - 1));
-    last = std::min(last, sa > 0 ? sizeA - 1 - a : a);
-    // ... and b + sb m(k) along the other; m(k) runs from 0 to minor.
-    const std::int64_t b = xMajor ? y0 : x0;
-    const int sb = xMajor ? sy : sx;
-    const std::int64_t sizeB = xMajor ? h : w;
-    const std::int64_t mFrom = std::max<std::int64_t>(sb > 0 ? -b : b - (sizeB - 1), 0);
-    const std::int64_t mTo = std::min<std::int64_t>(sb > 0 ? sizeB - 1 - b : b, minor);
-    if (mFrom > mTo)
-        return;
-    if (minor > 0) {
-        first = std::max(first, ceilDiv(2 * major * mFrom - major, 2 * minor));
-        last = std::min(last, floorDiv(2 * major * (mTo + 1) - major - 1, 2 * minor));
+    // Most lines lie wholly inside, and need none of the divisions below.
+    const auto column = [w](int x) { return unsigned(x) < unsigned(w); };
+    const auto row = [h](int y) { return unsigned(y) < unsigned(h); };
+    const bool inside = column(x0) && column(x1) && row(y0) && row(y1);
+    if (!inside) {
+        // The steps k at which a + sa k lies inside along the longer axis...
+        const std::int64_t a = xMajor ? x0 : y0;
+        const int sa = xMajor ? sx : sy;
+        const std::int64_t sizeA = xMajor ? w : h;
+        first = std::max(first, sa > 0 ? -a : a - (sizeA - 1));
+        last = std::min(last, sa > 0 ? sizeA - 1 - a : a);
+        // ... and b + sb m(k) along the other; m(k) runs from 0 to minor.
+        const std::int64_t b = xMajor ? y0 : x0;
+        const int sb = xMajor ? sy : sx;
+        const std::int64_t sizeB = xMajor ? h : w;
+        const std::int64_t mFrom = std::max<std::int64_t>(sb > 0 ? -b : b - (sizeB - 1), 0);
+        const std::int64_t mTo = std::min<std::int64_t>(sb > 0 ? sizeB - 1 - b : b, minor);
+        if (mFrom > mTo)
+            return;
+        if (minor > 0) {
+            first = std::max(first, ceilDiv(2 * major * mFrom - major, 2 * minor));
+            last = std::min(last, floorDiv(2 * major * (mTo + 1) - major - 1, 2 * minor));
+        }
+        if (first > last)
+            return;
     }
-    if (first > last)
-        return;
-    // The first and last pixel visited.
+    // The first and last pixel visited. A line wholly inside starts at
+    // m = 0, and m(major - 1) = minor + floor((major - 2 minor) / (2 major)).
     const std::int64_t start = 2 * minor * first + major;
-    const std::int64_t mFirst = floorDiv(start, 2 * major);
-    const std::int64_t mLast = floorDiv(2 * minor * last + major, 2 * major);
+    const std::int64_t mFirst = inside ? 0 : floorDiv(start, 2 * major);
+    const std::int64_t mLast = inside ? minor - (2 * minor > major ? 1 : 0) : floorDiv(2 * minor * last + major, 2 * major);
     const std::int64_t xSteps = xMajor ? first : mFirst;
     const std::int64_t ySteps = xMajor ? mFirst : first;
     const int x = int(x0 + sx * xSteps);
@@ -588,10 +526,7 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
     const std::ptrdiff_t along = xMajor ? sx : stepY;
     const std::ptrdiff_t across = xMajor ? stepY : sx;
     const std::int64_t span = 2 * major;
-    if (minor == major) {
-        // A diagonal: both steps every time.
-        drawDiagonal(bits + at, count, along + across, value);
-    } else if (count * span < (std::int64_t(1) << 32)) {
+    if (count * span < (std::int64_t(1) << 32)) {
         // From pixel first on, m(k) - m(first) = floor((r + 2 minor i) / span)
         // with r = start mod span. In 32-bit fixed point, rounded up, the
         // fraction's carry is the step across: exact while count * span
@@ -599,8 +534,10 @@ void Surface::thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value)
         // between a value and the next whole number.
         const std::uint64_t rate = ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / std::uint64_t(major);
         const std::uint64_t r = std::uint64_t(start - mFirst * span);
-        const std::uint32_t fraction = std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
-        drawStepped(bits + at, count, along, across, rowOffsets(), fraction, std::uint32_t(rate), value);
+        // Wholly inside, r = major: one half.
+        const std::uint32_t fraction = inside ? std::uint32_t(1) << 31
+                                              : std::uint32_t(((r << 32) + std::uint64_t(span) - 1) / std::uint64_t(span));
+        drawStepped(bits + at, count, along, across, rowOffsets(), fraction, rate, value);
     } else {
         // Too long for the fixed point: the loop's own error term, which
         // is dx (1 + y steps) - |dy| (1 + x steps) at pixel first.

@@ -130,9 +130,6 @@ private:
     }
     void fillRows(int left, int top, int right, int bottom, std::uint32_t value);
     void thinSegment(int x0, int y0, int x1, int y1, std::uint32_t value);
-    // Whether both ends lie inside a surface small enough for thinInside().
-    bool lineInside(int x0, int y0, int x1, int y1) const;
-    void thinInside(int x0, int y0, int x1, int y1, std::uint32_t value);
     void flatLine(int x0, int x1, int y, std::uint32_t value);
     // i x stride for i from -height to height, at index i.
     const std::ptrdiff_t *rowOffsets();

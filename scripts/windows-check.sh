@@ -17,7 +17,7 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 compiler=x86_64-w64-mingw32-g++-posix
 
-for tool in cmake "$compiler" x86_64-w64-mingw32-objdump wine wineserver Xvfb openbox xprop unzip cc; do
+for tool in cmake "$compiler" x86_64-w64-mingw32-objdump wine wineserver Xvfb openbox xprop xdotool unzip cc; do
     command -v "$tool" >/dev/null 2>&1 || { echo "windows-check: $tool not found" >&2; exit 2; }
 done
 started=$(date +%s)
@@ -48,9 +48,9 @@ zip="$build_dir/vrillane-$version-win64.zip"
 [ -f "$zip" ] || { echo "windows-check: cpack made no $zip" >&2; exit 1; }
 built=$(date +%s)
 
-# The X client that drives and captures the program's windows.
+# The X client that compares the program's window with the renderer's frame.
 xwindow="$build_dir/xwindow"
-cc -O2 -Wall -Wextra -o "$xwindow" "$source_dir/tests/windows/xwindow.c" -lX11 -lXtst -lm
+cc -O2 -Wall -Wextra -o "$xwindow" "$source_dir/tests/windows/xwindow.c" -lX11 -lm
 
 # The committed icon is the one the PNGs make (checked where Python is, as
 # it is on a developer's machine; the build itself needs no Python).

@@ -1041,47 +1041,6 @@ std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
     return attempt(false);
 }
 
-QByteArray IniDocument::toBytes() const
-{
-    // A key's section is its first component; keys without one (or that
-    // start with '/') are in the general section.
-    using Entries = std::vector<std::pair<QStringView, const Value *>>;
-    std::map<QStringView, Entries> sections;
-    Entries *entries = nullptr;
-    QStringView lastSection;
-    qsizetype estimate = 0;
-    for (const auto &[key, value] : m_values) {
-        const qsizetype slash = key.indexOf(u'/');
-        const QStringView section = slash > 0 ? QStringView(key).first(slash) : QStringView();
-        // Sorted keys come section by section, but for names that are a
-        // prefix of another ("A/x", "A-B/y", "A/z").
-        if (!entries || section != lastSection) {
-            entries = &sections[section];
-            lastSection = section;
-        }
-        entries->emplace_back(slash > 0 ? QStringView(key).sliced(slash + 1) : QStringView(key), &value);
-        estimate += key.size() + value.text.size() + 2;
-        for (const QString &item : value.items)
-            estimate += item.size() + 2;
-    }
-
-    QByteArray result;
-    result.reserve(estimate + estimate / 8 + 64 * qsizetype(sections.size()));
-    for (const auto &[name, keys] : sections) {
-        if (!result.isEmpty())
-            result += '\n';
-        result += sectionHeader(name, name.isEmpty());
-        result += '\n';
-        for (const auto &[key, value] : keys) {
-            appendEscapedKey(key, result);
-            result += '=';
-            appendValue(*value, result);
-            result += '\n';
-        }
-    }
-    return result;
-}
-
 std::optional<QString> IniDocument::text(const QString &key) const
 {
     const auto found = std::lower_bound(m_values.begin(), m_values.end(), key,

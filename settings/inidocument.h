@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+// The settings file's own reader and writer, not QSettings': a failed save
+// is told with its reason and leaves the file as it was, and comments stay.
+//
 // The keys of an INI file in the form QSettings reads and writes it:
 // "[Section]" headers, "key=value" lines, %-escaped keys, backslash-escaped
 // and quoted values, comma-separated lists. A key is its full path
@@ -37,10 +40,6 @@ public:
     // its key prefix: "" for the general section, else "Name/". Lines of
     // other sections are skipped without being decoded.
     static IniDocument parse(QByteArrayView data, const std::function<bool(const QString &)> &wanted);
-
-    // The file QSettings would write for these keys: sections and keys in
-    // sorted order, each key once.
-    QByteArray toBytes() const;
 
     // The file data with these texts stored under their keys (full paths,
     // "Options/Speed"): only the lines of those keys change (a new key goes

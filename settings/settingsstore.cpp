@@ -325,11 +325,6 @@ std::optional<std::string> SettingsStore::write(const std::vector<std::pair<Sett
     return writeBatch(batch);
 }
 
-void SettingsStore::write(const SettingKey &key, const std::string &text)
-{
-    (void)writeBatch({ { &key, text } });
-}
-
 std::optional<std::string> SettingsStore::location()
 {
 #ifdef _WIN32

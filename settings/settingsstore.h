@@ -25,8 +25,6 @@ public:
     // otherwise the message to show the user, naming the store and the
     // reason, and the store is left as it was.
     static std::optional<std::string> write(const std::vector<std::pair<SettingKeys::Id, std::string>> &texts);
-    // One key, for callers not yet writing a whole save at once.
-    static void write(const SettingKey &key, const std::string &text);
 
     // Where the store is kept: the file's path, or the registry key on
     // Windows; nothing when no configuration folder is known.

@@ -1166,10 +1166,10 @@ TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
     putFile(store.file(), before);
     ASSERT_TRUE(disk.leaveFreePages(GetParam().freePages)) << "free pages: " << disk.freePages();
 
-    IniDocument expected = IniDocument::parse(before);
+    std::vector<std::pair<QString, QString>> texts;
     for (const auto &[id, text] : sampleOptions())
-        expected.setText(pathOf(id), QString::fromStdString(text));
-    const QByteArray wanted = expected.toBytes();
+        texts.emplace_back(pathOf(id), QString::fromStdString(text));
+    const QByteArray wanted = IniDocument::edited(before, texts).value();
     // A page for the lock file too, which the save takes before it writes.
     const bool fits = (wanted.size() + 4095) / 4096 + 1 <= GetParam().freePages;
 
@@ -1399,10 +1399,25 @@ TEST(IniFormRandom, readsAsQSettingsDoes)
         const KeyTexts actual = readWithDocument(bytes);
         ASSERT_EQ(actual, expected) << "round " << round << ": " << show(bytes) << "\nQSettings:\n"
                                     << describe(expected) << "store:\n" << describe(actual);
-        // Written back whole, the keys read the same.
+        // Every section written anew, the keys read the same.
         const IniDocument document = IniDocument::parse(bytes);
-        ASSERT_EQ(IniDocument::parse(document.toBytes()), document) << "round " << round << ": " << show(bytes);
-        ASSERT_EQ(readWithQSettings(document.toBytes()), expected) << "round " << round << ": " << show(bytes);
+        std::vector<std::pair<QString, QString>> probes;
+        for (const auto &entry : document.values()) {
+            const qsizetype slash = entry.first.indexOf(u'/');
+            const QString probe = (slash > 0 ? entry.first.first(slash + 1) : QString()) + QStringLiteral("probe");
+            if (probes.empty() || probes.back().first != probe)
+                probes.emplace_back(probe, QStringLiteral("1"));
+        }
+        const std::optional<QByteArray> rewritten = IniDocument::edited(bytes, probes);
+        ASSERT_TRUE(rewritten) << "round " << round << ": " << show(bytes);
+        IniDocument withProbes = document;
+        KeyTexts expectedWithProbes = expected;
+        for (const auto &[key, text] : probes) {
+            withProbes.setText(key, text);
+            expectedWithProbes[key] = text;
+        }
+        ASSERT_EQ(IniDocument::parse(*rewritten), withProbes) << "round " << round << ": " << show(bytes);
+        ASSERT_EQ(readWithQSettings(*rewritten), expectedWithProbes) << "round " << round << ": " << show(bytes);
         // Edited, every other key reads the same.
         const std::optional<QByteArray> edited = IniDocument::edited(
                 bytes, { { QStringLiteral("Options/Speed"), QStringLiteral("1.5") },
@@ -1428,13 +1443,9 @@ TEST(IniFormBytes, saveWritesWhatQSettingsWould)
         for (const auto &[id, text] : sampleOptions())
             settings.setValue(pathOf(id), QString::fromStdString(text));
     }
-    IniDocument document = IniDocument::parse(before);
     std::vector<std::pair<QString, QString>> texts;
-    for (const auto &[id, text] : sampleOptions()) {
-        document.setText(pathOf(id), QString::fromStdString(text));
+    for (const auto &[id, text] : sampleOptions())
         texts.emplace_back(pathOf(id), QString::fromStdString(text));
-    }
-    EXPECT_EQ(document.toBytes(), fileBytes(path));
     EXPECT_EQ(IniDocument::edited(before, texts), fileBytes(path));
 }
 

@@ -165,16 +165,6 @@ std::vector<FuzzRow> fuzzRows()
     return rows;
 }
 
-// Rows that fail today for reasons being mended elsewhere. Each is skipped
-// with its reason; set VRILLANE_STOREFUZZ_ALL=1 to run them all.
-const std::set<std::string> pendingRows = {
-};
-
-bool runAllRows()
-{
-    return qEnvironmentVariableIntValue("VRILLANE_STOREFUZZ_ALL") != 0;
-}
-
 // Ends the test program, naming the row, if the row runs past its time: a
 // hang then fails the row at once rather than the whole run's time limit.
 class Watchdog
@@ -262,8 +252,6 @@ protected:
 TEST_P(StoreFuzz, startUpSurvivesAndSaveKeepsTheRest)
 {
     const FuzzRow &row = GetParam();
-    if (pendingRows.count(row.name) && !runAllRows())
-        GTEST_SKIP() << "pending: fails today for a reason mended elsewhere; VRILLANE_STOREFUZZ_ALL=1 runs it";
     RowStore store;
     {
         QFile out(store.file());

@@ -16,9 +16,10 @@
 # Usage: tests/windows/programcheck.sh <vrillane-*-win64.zip> <helper folder> <xwindow>
 #   helper folder: vrillane_referenceframe.exe, vrillane_startrecorder.exe
 #   and vrillane_manifestcheck.exe
-#   xwindow: tests/windows/xwindow.c built for this machine
-# Needs: wine, Xvfb, openbox, xprop, unzip, x86_64-w64-mingw32-objdump, strings,
-# dpkg-query, and the GNU licence texts of base-files.
+#   xwindow: tests/windows/xwindow.c built for this machine, which compares
+#   the window's pixels with the renderer's frame
+# Needs: wine, Xvfb, openbox, xprop, xdotool, unzip, x86_64-w64-mingw32-objdump,
+# strings, dpkg-query, and the GNU licence texts of base-files.
 set -eu
 
 zip=$1
@@ -60,6 +61,27 @@ wait_for() {
         sleep 0.1
     done
 }
+
+# The windows are found and driven with xdotool: input through the XTEST
+# extension, as a user's comes.
+# The id of the viewable window titled exactly $1 (a regular expression),
+# waited for up to $2 seconds.
+find_window() {
+    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
+}
+is_shown() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+is_gone() { ! is_shown "$1"; }
+# The window's top-left corner on the screen.
+place_of() {
+    place=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    [ -n "$place" ] || fail "window $1 has no place on the screen"
+    echo "$place"
+}
+# A click of button $4 at ($2, $3) inside window $1.
+click() { xdotool mousemove --window "$1" "$2" "$3" click "$4"; }
+press() { xdotool windowfocus "$1" key "$2"; }
+# Closing as the window's close box does: the window manager asks it to.
+close_window() { xdotool windowactivate --sync "$1" key alt+F4; }
 
 # --- The package's contents ------------------------------------------------
 name=$(basename "$zip" .zip)
@@ -188,7 +210,7 @@ value_of() { registry query "$1" /v "$2" | sed -n "s/^[[:space:]]*$2[[:space:]]*
 start_program() {
     wine 'C:\Vrillane\'"$name"'\vrillane.exe' >>"$work/program.log" 2>&1 &
     program_pid=$!
-    main=$("$xwindow" find Vrillane 60000) || fail "no main window; $(cat "$work/program.log")"
+    main=$(find_window Vrillane 60) || fail "no main window; $(cat "$work/program.log")"
 }
 wait_for_program_end() {
     wait_for 30 sh -c "! kill -0 $program_pid" || fail "the program did not end when its window closed"
@@ -204,19 +226,19 @@ say "main window up after $(($(date +%s) - started)) s"
 wine_run 'C:\checks\vrillane_referenceframe.exe' 'C:\checks\reference.ppm' ||
     fail "the reference frame could not be drawn"
 "$xwindow" frame "$main" "$checks/reference.ppm" 30000 || fail "the window does not show the renderer's frame"
-first_place=$("$xwindow" where "$main")
+first_place=$(place_of "$main")
 
 # --- Options and placement kept in the registry ----------------------------
-"$xwindow" click "$main" 100 100 3
-options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
+click "$main" 100 100 3
+options=$(find_window Options 30) || fail "a right click opened no Options"
 # The middle of the OK button, 81 x 25 pixels at (416, 8).
-"$xwindow" click "$options" 456 20 1
-"$xwindow" gone "$options" 20000 || fail "OK did not close the Options"
+click "$options" 456 20 1
+wait_for 20 is_gone "$options" || fail "OK did not close the Options"
 for key in Sleep Speed ColorA ColorB Option Atom Angle ListIndex LineSpace Degrees DNAWidth NumberOfLines; do
     [ -n "$(value_of 'HKCU\Software\RUD\Options' "$key")" ] || fail "OK kept no Options\\$key"
 done
 [ "$(value_of 'HKCU\Software\RUD\Options' Speed)" = 0 ] || fail "OK changed the Speed"
-"$xwindow" close "$main"
+close_window "$main"
 wait_for_program_end
 registry query 'HKCU\Software\RUD\Position'
 for row in Width=4890 Height=6555 WindowState=0; do
@@ -235,13 +257,13 @@ registry add 'HKCU\Software\RUD\Options' /v ColorB /t REG_SZ /d 65535 /f >/dev/n
 start_program
 "$xwindow" shows "$main" 00ff00 30000 || fail "atom A does not have the stored colour"
 "$xwindow" shows "$main" ffff00 30000 || fail "atom B does not have the stored colour"
-"$xwindow" click "$main" 100 100 3
-options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
-"$xwindow" click "$options" 456 20 1
-"$xwindow" gone "$options" 20000 || fail "OK did not close the Options"
+click "$main" 100 100 3
+options=$(find_window Options 30) || fail "a right click opened no Options"
+click "$options" 456 20 1
+wait_for 20 is_gone "$options" || fail "OK did not close the Options"
 [ "$(value_of 'HKCU\Software\RUD\Options' ColorA)" = 65280 ] || fail "OK did not keep the stored ColorA"
 [ "$(value_of 'HKCU\Software\RUD\Options' ColorB)" = 65535 ] || fail "OK did not keep the stored ColorB"
-"$xwindow" close "$main"
+close_window "$main"
 wait_for_program_end
 
 # --- System Info starts the registered tool once ---------------------------
@@ -251,18 +273,18 @@ registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO' /v PATH /t REG_SZ \
 registry add 'HKLM\SOFTWARE\Microsoft\Shared Tools Location' /v MSINFO /t REG_SZ \
     /d 'C:\checks\shared tools' /f >/dev/null
 start_program
-[ "$("$xwindow" where "$main")" = "$first_place" ] ||
-    fail "the window came back at $("$xwindow" where "$main"), not at $first_place"
-"$xwindow" click "$main" 100 100 3
-options=$("$xwindow" find Options 30000) || fail "a right click opened no Options"
+[ "$(place_of "$main")" = "$first_place" ] ||
+    fail "the window came back at $(place_of "$main"), not at $first_place"
+click "$main" 100 100 3
+options=$(find_window Options 30) || fail "a right click opened no Options"
 # The middle of the About button, 81 x 25 pixels at (416, 40).
-"$xwindow" click "$options" 456 52 1
-about=$("$xwindow" find About... 30000) || fail "the About button opened no About box"
-"$xwindow" key "$about" Alt_L+s
+click "$options" 456 52 1
+about=$(find_window 'About\.\.\.' 30) || fail "the About button opened no About box"
+press "$about" Alt_L+s
 starts="$checks/$tool_folder/starts.txt"
 wait_for 30 test -s "$starts" || fail "System Info started nothing"
-! "$xwindow" find Error! 0 >/dev/null 2>&1 || fail "System Info said it failed"
-"$xwindow" close "$main"
+! xdotool search --onlyvisible --name '^Error!$' >/dev/null 2>&1 || fail "System Info said it failed"
+close_window "$main"
 wait_for_program_end
 # Once every process of the prefix has ended, a second start of the tool,
 # or a start of the folder's tool, has left its line too.
