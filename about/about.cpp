@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QScreen>
-#include <QFont>
 #include <QPushButton>
 
 #include <algorithm>
@@ -42,21 +41,6 @@ void addLine(QWidget *parent, const char *name, int index, QPoint fromTwips, QPo
     palette.setColor(QPalette::Window, toQColor(color));
     line->setPalette(palette);
     line->setAutoFillBackground(true);
-}
-
-QFont creditFont(Credits::Font kind)
-{
-    const Credits::FontSize size = Credits::fontSize(kind);
-    QFont font(QString::fromLatin1(Credits::FontFace));
-    font.setPixelSize(size.height);
-    font.setWeight(QFont::Weight(size.weight));
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    // A variable-pitch Swiss face is what to fall back on.
-    font.setFixedPitch(false);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 // The title bar without a close button, and no minimise or maximise button.
@@ -164,15 +148,8 @@ void About::frame(double &ScrollY)
         m_backBuffer.setPixel(RoundToInt32(star.X), RoundToInt32(star.Y), star.Color);
     }
 
-    // A font object lives for one run of lines in the same font.
-    std::optional<QFont> font;
-    for (std::size_t i = 0; i < Credits::Lines.size(); ++i) {
-        const Credits::Line &line = Credits::Lines[i];
-        if (i == 0 || line.font != Credits::Lines[i - 1].font)
-            font = creditFont(line.font);
-        m_backBuffer.drawText(0, RoundToInt32(ScrollY + line.offset), QString::fromLatin1(line.text), *font,
-                              Credits::TextColor);
-    }
+    // Laid out once, drawn as laid out.
+    m_credits.draw(m_backBuffer, ScrollY);
 
     // Compared in single precision, as the buffer's height is held.
     if (float(ScrollY) < -m_bufferHeight)

@@ -1,6 +1,7 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
+#include "about/creditblock.h"
 #include "about/starfield.h"
 #include "app/flag.h"
 #include "helix/framepacer.h"
@@ -87,6 +88,7 @@ private:
     QPushButton *m_cmdSysInfo = nullptr;
 
     StarField::Array m_stars {};
+    CreditBlock m_credits;
     std::int16_t m_running = Flag::False;
     Surface m_backBuffer;
     WindowPresenter m_presenter;
