@@ -125,6 +125,12 @@ void About::MainLoop()
     Q_EMIT mainLoopStarted();
     LoadBuffer();
     while (m_running != Flag::False) {
+        if (!m_visibility.isSeen()) {
+            // No frame while nobody sees the box; it goes on at once when seen.
+            Platform::pumpEventsUntil(m_pacer.frameWithheld(), m_pacer.clock(),
+                                      [this] { return m_running == Flag::False || m_visibility.isSeen(); });
+            continue;
+        }
         frame(ScrollY);
         // OK, a close and System Info run here, between two frames, while
         // the loop waits for the next refresh of the screen.

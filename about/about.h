@@ -7,6 +7,7 @@
 #include "helix/framepacer.h"
 #include "platform/surface.h"
 #include "platform/windowpresenter.h"
+#include "platform/windowvisibility.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -92,6 +93,7 @@ private:
     std::int16_t m_running = Flag::False;
     Surface m_backBuffer;
     WindowPresenter m_presenter;
+    WindowVisibility m_visibility { this };
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
     FramePacer m_pacer;

@@ -9,11 +9,14 @@
 #   sh bench/measure-program.sh --build /tmp/build-measure --size 2560x1440
 #   sh bench/measure-program.sh --build /tmp/build-measure --about    # + About box
 #   sh bench/measure-program.sh --build /tmp/build-measure --all      # all three
+#   sh bench/measure-program.sh --build /tmp/build-measure --unseen   # + minimised, covered
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
 #   --no-wm (no openbox), --program PATH (another build of the program; the
-#   counter still comes from --build).
+#   counter still comes from --build), --unseen (the helix window measured
+#   again minimised and then wholly covered by another window: fps should be
+#   0 and cpu near 0; with --all, for the first run).
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
@@ -44,6 +47,7 @@ warmup=1
 about=0
 all=0
 use_wm=1
+unseen=0
 
 die() {
     echo "measure-program: $*" >&2
@@ -69,7 +73,8 @@ while [ $# -gt 0 ]; do
         --about) about=1; shift ;;
         --all) all=1; shift ;;
         --no-wm) use_wm=0; shift ;;
-        -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+        --unseen) unseen=1; shift ;;
+        -h|--help) sed -n '2,38p' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
 done
@@ -151,11 +156,13 @@ value() {
     printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"
 }
 
-# One measurement of window $2, printed as a line starting with $1.
+# One measurement of window $2, printed as a line starting with $1; more
+# arguments go to the counter.
 measure() {
     label=$1 window=$2
+    shift 2
     result=$("$counter" --window "$window" --program-pid "$program_pid" --server-pid "$xvfb_pid" \
-        --warmup "$warmup" --seconds "$seconds") || die "xframecount failed"
+        --warmup "$warmup" --seconds "$seconds" "$@") || die "xframecount failed"
     frames=$(value frames "$result")
     uploads=$(value uploads "$result")
     wall=$(value seconds "$result")
@@ -223,6 +230,15 @@ run() {
         echo "measure-program: note: asked for $want_size, the window is $size_now" >&2
     fi
     measure program "$helix"
+
+    if [ "$unseen" -eq 1 ] && [ "$use_wm" -eq 1 ]; then
+        xdotool windowminimize "$helix"
+        wait_until 10 sh -c "xwininfo -id $helix | grep -q IsUnMapped" || die "the window was not minimised"
+        measure minimised "$helix"
+        xdotool windowactivate "$helix"
+        wait_until 10 sh -c "xwininfo -id $helix | grep -q IsViewable" || die "the window did not come back"
+        measure covered "$helix" --cover
+    fi
 
     if [ "$with_about" -eq 1 ]; then
         # Right click on the helix opens Options; its About button sits at

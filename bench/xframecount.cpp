@@ -3,7 +3,11 @@
 // over a measuring interval after a warm-up.
 //
 //   xframecount --window ID [--program-pid PID] [--server-pid PID]
-//               [--warmup SECONDS] [--seconds SECONDS] [--verbose]
+//               [--warmup SECONDS] [--seconds SECONDS] [--cover] [--verbose]
+//
+// --cover maps a window of the helper's own over the whole screen, above
+// every other, for the warm-up and the interval: the measured window is then
+// wholly covered.
 //
 // Prints one line of key=value pairs on standard output:
 //   seconds, frames, fps, uploads, kb_per_frame, request_kb_per_frame,
@@ -273,6 +277,7 @@ int main(int argc, char **argv)
     Counter counter;
     long programPid = 0, serverPid = 0;
     double warmup = 1, seconds = 5;
+    bool cover = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char * {
@@ -294,9 +299,11 @@ int main(int argc, char **argv)
             seconds = std::strtod(value(), nullptr);
         else if (arg == "--verbose")
             counter.verbose = true;
+        else if (arg == "--cover")
+            cover = true;
         else {
             std::fprintf(stderr, "usage: xframecount --window ID [--program-pid PID] [--server-pid PID] "
-                                 "[--warmup S] [--seconds S] [--verbose]\n");
+                                 "[--warmup S] [--seconds S] [--cover] [--verbose]\n");
             return 2;
         }
     }
@@ -352,6 +359,20 @@ int main(int argc, char **argv)
     if (!XRecordEnableContextAsync(recording, context, onRecord, reinterpret_cast<XPointer>(&counter)))
         return fail("cannot enable the RECORD context");
 
+    Window coverWindow = 0;
+    if (cover) {
+        // Left alone by the window manager, so above every window it manages.
+        const int screen = DefaultScreen(control);
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(control, screen);
+        coverWindow = XCreateWindow(control, DefaultRootWindow(control), 0, 0, unsigned(DisplayWidth(control, screen)),
+                                    unsigned(DisplayHeight(control, screen)), 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(control, coverWindow);
+        XSync(control, False);
+    }
+
     counter.start = now() + warmup;
     counter.end = counter.start + seconds;
     double programBefore = -1, serverBefore = -1, selfBefore = 0, wallStart = 0;
@@ -391,6 +412,8 @@ int main(int argc, char **argv)
     const double serverAfter = processCpuSeconds(serverPid);
     const double selfAfter = selfCpuSeconds();
 
+    if (coverWindow)
+        XDestroyWindow(control, coverWindow);
     XRecordDisableContext(control, context);
     XRecordFreeContext(control, context);
     if (damage)

@@ -634,6 +634,26 @@ TEST_F(AboutTest, eachFrameReachesThePictureInOneRepaint)
     EXPECT_EQ(shown, drawn);
 }
 
+// A box nobody can see gets no frames; once shown they come at once.
+TEST_F(AboutTest, loopDrawsNoFrameUntilTheBoxIsSeen)
+{
+    int frames = 0;
+    int framesWhileUnseen = -1;
+    const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
+        if (++frames == 3)
+            QTimer::singleShot(0, cmdOK, [this] { QTest::mouseClick(cmdOK, Qt::LeftButton); });
+    });
+    QTimer::singleShot(50, about, [&] {
+        framesWhileUnseen = frames;
+        about->show();
+    });
+    RUD::instance()->ExitLoop();
+    about->MainLoop();
+    QObject::disconnect(connection);
+    EXPECT_EQ(framesWhileUnseen, 0);
+    EXPECT_EQ(frames, 3);
+}
+
 TEST_F(AboutTest, bufferLivesOnlyWhileTheLoopRuns)
 {
     bool hadBuffer = false;
@@ -726,9 +746,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
         dialogEnabledDuringLoop = dialogEnabledDuringLoop || dialog->isEnabled();
     });
     const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
-        if (++aboutFrames == 1)
-            phaseWhenAboutStarted = phaseOfFirstRung();
-        if (aboutFrames == 200)
+        if (++aboutFrames == 200)
             QTimer::singleShot(0, cmdOK, [this] { QTest::mouseClick(cmdOK, Qt::LeftButton); });
     });
 
@@ -738,6 +756,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
     QTimer::singleShot(0, window, [&] {
         window->ExitLoop();
         about->show();
+        phaseWhenAboutStarted = phaseOfFirstRung();
         checker.start(0);
         about->MainLoop();
         checker.stop();
