@@ -1,5 +1,7 @@
 #include "platform/windowpresenter.h"
 
+#include "platform/waylandpresenter.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
@@ -248,7 +250,8 @@ struct WindowPresenter::Private
 #endif
 
 WindowPresenter::WindowPresenter()
-    : d(std::make_unique<Private>())
+    : d(std::make_unique<Private>()),
+      m_wayland(std::make_unique<WaylandPresenter>())
 {
 }
 
@@ -260,10 +263,13 @@ WindowPresenter::~WindowPresenter()
 void WindowPresenter::release()
 {
     d->freeAll();
+    m_wayland->release();
 }
 
 bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return m_wayland->present(window, image, rect, offset);
 #ifdef VRILLANE_HAVE_XCB_SHM
     if (d->declined || !window || !window->isVisible() || window->isMinimized()
         || image.format() != QImage::Format_RGB32 || window->devicePixelRatioF() != 1.0

@@ -7,6 +7,7 @@ class QImage;
 class QPoint;
 class QRect;
 class QWidget;
+class WaylandPresenter;
 
 // Puts an animation's frames straight into its window. On X11 the pixels go
 // through two shared-memory segments of the presenter's own, frames taking
@@ -14,8 +15,10 @@ class QWidget;
 // everything Qt sends the window. The only wait is for the server to have
 // read a segment before it is filled again, asked once for every two frames
 // and normally answered long before it is needed; Qt's own painting waits
-// for the server at every paint. Elsewhere, or where the display can't take
-// such frames, present() declines and the caller paints through Qt.
+// for the server at every paint. On Wayland the frames go up on a surface of
+// their own over the window's (WaylandPresenter). Elsewhere, or where the
+// display can't take such frames, present() declines and the caller paints
+// through Qt.
 class WindowPresenter
 {
 public:
@@ -33,6 +36,7 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    std::unique_ptr<WaylandPresenter> m_wayland;
 };
 
 #endif
