@@ -3,7 +3,8 @@
 // over a measuring interval after a warm-up.
 //
 //   xframecount --window ID [--program-pid PID] [--server-pid PID]
-//               [--warmup SECONDS] [--seconds SECONDS] [--cover] [--verbose]
+//               [--other-pid PID] [--warmup SECONDS] [--seconds SECONDS]
+//               [--cover] [--verbose]
 //
 // --cover maps a window of the helper's own over the whole screen, above
 // every other, for the warm-up and the interval: the measured window is then
@@ -12,7 +13,8 @@
 // Prints one line of key=value pairs on standard output:
 //   seconds, frames, fps, uploads, kb_per_frame, request_kb_per_frame,
 //   last_upload (WxH+X+Y), damage_events, other_drawable_uploads,
-//   program_cpu, xserver_cpu, self_cpu (CPU as % of one core)
+//   program_cpu, xserver_cpu, other_cpu (--other-pid's, e.g. a compositing
+//   manager's; -1 without), self_cpu (CPU as % of one core)
 //
 // Frames come from the RECORD extension: every request of the window's client
 // that puts pixels in the window is seen as the server executes it: core
@@ -275,7 +277,7 @@ int fail(const char *message)
 int main(int argc, char **argv)
 {
     Counter counter;
-    long programPid = 0, serverPid = 0;
+    long programPid = 0, serverPid = 0, otherPid = 0;
     double warmup = 1, seconds = 5;
     bool cover = false;
     for (int i = 1; i < argc; ++i) {
@@ -293,6 +295,8 @@ int main(int argc, char **argv)
             programPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--server-pid")
             serverPid = std::strtol(value(), nullptr, 10);
+        else if (arg == "--other-pid")
+            otherPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--warmup")
             warmup = std::strtod(value(), nullptr);
         else if (arg == "--seconds")
@@ -303,7 +307,7 @@ int main(int argc, char **argv)
             cover = true;
         else {
             std::fprintf(stderr, "usage: xframecount --window ID [--program-pid PID] [--server-pid PID] "
-                                 "[--warmup S] [--seconds S] [--cover] [--verbose]\n");
+                                 "[--other-pid PID] [--warmup S] [--seconds S] [--cover] [--verbose]\n");
             return 2;
         }
     }
@@ -375,7 +379,7 @@ int main(int argc, char **argv)
 
     counter.start = now() + warmup;
     counter.end = counter.start + seconds;
-    double programBefore = -1, serverBefore = -1, selfBefore = 0, wallStart = 0;
+    double programBefore = -1, serverBefore = -1, otherBefore = -1, selfBefore = 0, wallStart = 0;
     bool started = false;
 
     pollfd fds[2] = { { ConnectionNumber(recording), POLLIN, 0 }, { ConnectionNumber(control), POLLIN, 0 } };
@@ -386,6 +390,7 @@ int main(int argc, char **argv)
             wallStart = t;
             programBefore = processCpuSeconds(programPid);
             serverBefore = processCpuSeconds(serverPid);
+            otherBefore = processCpuSeconds(otherPid);
             selfBefore = selfCpuSeconds();
         }
         if (t >= counter.end)
@@ -410,6 +415,7 @@ int main(int argc, char **argv)
     const double wall = now() - wallStart;
     const double programAfter = processCpuSeconds(programPid);
     const double serverAfter = processCpuSeconds(serverPid);
+    const double otherAfter = processCpuSeconds(otherPid);
     const double selfAfter = selfCpuSeconds();
 
     if (coverWindow)
@@ -430,10 +436,10 @@ int main(int argc, char **argv)
     const Rect &last = counter.lastRect;
     std::printf("seconds=%.3f frames=%ld fps=%.1f uploads=%ld kb_per_frame=%.1f request_kb_per_frame=%.1f "
                 "last_upload=%dx%d+%d+%d damage_events=%ld other_drawable_uploads=%ld program_cpu=%.1f "
-                "xserver_cpu=%.1f self_cpu=%.1f\n",
+                "xserver_cpu=%.1f other_cpu=%.1f self_cpu=%.1f\n",
                 wall, counter.frames, counter.frames / wall, counter.uploads, perFrame, wirePerFrame, last.w, last.h,
                 last.x, last.y,
                 counter.damageEvents, counter.otherUploads, percent(programBefore, programAfter),
-                percent(serverBefore, serverAfter), percent(selfBefore, selfAfter));
+                percent(serverBefore, serverAfter), percent(otherBefore, otherAfter), percent(selfBefore, selfAfter));
     return 0;
 }
