@@ -18,8 +18,15 @@ CreditBlock::CreditBlock()
 
 void CreditBlock::draw(Surface &surface, double scrollY) const
 {
-    for (const LaidOut &line : m_lines)
-        surface.drawText(0, RoundToInt32(scrollY + line.offset), line.text, line.font, Credits::TextColor);
+    for (const LaidOut &line : m_lines) {
+        const int top = RoundToInt32(scrollY + line.offset);
+        // A line a whole cell clear of the surface has no pixel on it, even
+        // with glyphs reaching past their cell.
+        const int cell = line.font.pixelSize();
+        if (top >= surface.height() + cell || top + 2 * cell <= 0)
+            continue;
+        surface.drawText(0, top, line.text, line.font, Credits::TextColor);
+    }
 }
 
 QFont CreditBlock::font(Credits::Font kind)

@@ -524,12 +524,14 @@ void PrintTo(const CreditPixelsCase &c, std::ostream *out)
 
 const std::vector<CreditPixelsCase> creditPixelsCases = {
     { "FirstFrameBelowTheInk", 221.0, false },
+    { "LinesJustOutOfSightBelow", 206.0, true },
     { "HeadingRisingIntoSight", 212.0, true },
     { "HalfRowRoundsToEven", 200.0, true },
     { "WholeRow", 150.5, true },
     { "WholeBlockInSight", 51.0, true },
     { "HeadingCutByTheTop", -5.0, true },
     { "OnlyTheClosingLineLeft", -140.0, true },
+    { "ClosingLineLeavingAtTheTop", -158.0, true },
     { "AllAboveTheTop", -220.0, false },
 };
 
