@@ -125,10 +125,11 @@ void About::MainLoop()
     Q_EMIT mainLoopStarted();
     LoadBuffer();
     while (m_running != Flag::False) {
-        if (!m_visibility.isSeen()) {
+        const auto seen = [this] { return m_visibility.isSeen() && m_presenter.isShown(); };
+        if (!seen()) {
             // No frame while nobody sees the box; it goes on at once when seen.
             Platform::pumpEventsUntil(m_pacer.frameWithheld(), m_pacer.clock(),
-                                      [this] { return m_running == Flag::False || m_visibility.isSeen(); });
+                                      [this, &seen] { return m_running == Flag::False || seen(); });
             continue;
         }
         frame(ScrollY);

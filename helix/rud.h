@@ -49,7 +49,7 @@ public:
     // handles events, until the window is seen again or a while has passed.
     void loopTurn();
     // Whether anyone can see the window, so that a frame is worth drawing.
-    bool isSeen() { return m_visibility.isSeen(); }
+    bool isSeen() { return m_visibility.isSeen() && m_presenter.isShown(); }
     // Draws one frame into the back buffer and puts it on screen.
     void renderFrame();
 

@@ -33,6 +33,11 @@ constexpr int BufferCount = 3;
 // The longest a frame waits for the compositor to let go of a buffer, a few
 // of its refreshes; past that the frame's changes go with the next one.
 constexpr std::chrono::milliseconds ReleaseWait(100);
+// A commit now and then asks to hear when the compositor has drawn it; an
+// answer this long in coming means it draws the window no more (minimised,
+// hidden, on another workspace). Every frame would cost thread switches.
+constexpr std::chrono::milliseconds FrameAskInterval(250);
+constexpr std::chrono::milliseconds UnshownAfter(500);
 
 } // namespace
 
@@ -67,6 +72,8 @@ struct WaylandPresenter::Private
     bool mapped = false;
     // What changed since the last commit.
     QRect unsent;
+    wl_callback *frame = nullptr;
+    std::chrono::steady_clock::time_point frameAsked {};
 
     wl_shm_pool *pool = nullptr;
     unsigned char *poolMemory = nullptr;
@@ -89,12 +96,23 @@ struct WaylandPresenter::Private
                        std::uint32_t version);
     static void globalRemove(void *, wl_registry *, std::uint32_t) {}
     static void released(void *data, wl_buffer *buffer);
+    static void frameDone(void *data, wl_callback *callback, std::uint32_t time);
+    static const wl_callback_listener frameListener;
     static const wl_registry_listener registryListener;
     static const wl_buffer_listener bufferListener;
 };
 
 const wl_registry_listener WaylandPresenter::Private::registryListener = { global, globalRemove };
 const wl_buffer_listener WaylandPresenter::Private::bufferListener = { released };
+const wl_callback_listener WaylandPresenter::Private::frameListener = { frameDone };
+
+void WaylandPresenter::Private::frameDone(void *data, wl_callback *callback, std::uint32_t)
+{
+    auto *d = static_cast<Private *>(data);
+    wl_callback_destroy(callback);
+    if (d->frame == callback)
+        d->frame = nullptr;
+}
 
 
 void WaylandPresenter::Private::global(void *data, wl_registry *registry, std::uint32_t name, const char *interface,
@@ -213,6 +231,11 @@ void WaylandPresenter::Private::hide(QWidget *window)
     wl_surface_commit(surface);
     wl_display_flush(display);
     mapped = false;
+    // Off the window, the surface is drawn no more: its last question would
+    // go unanswered, and say nothing of the window.
+    if (frame)
+        wl_callback_destroy(frame);
+    frame = nullptr;
     if (window)
         window->update();
     // Shown again, every buffer is filled afresh.
@@ -264,6 +287,9 @@ void WaylandPresenter::Private::freeBuffers()
 
 void WaylandPresenter::Private::freeSurface()
 {
+    if (frame)
+        wl_callback_destroy(frame);
+    frame = nullptr;
     freeBuffers();
     if (subsurface)
         wl_subsurface_destroy(subsurface);
@@ -333,6 +359,18 @@ void WaylandPresenter::release()
     d = std::make_unique<Private>();
 }
 
+bool WaylandPresenter::isShown()
+{
+#ifdef VRILLANE_HAVE_WAYLAND
+    if (!d->queue || !d->frame)
+        return true;
+    wl_display_dispatch_queue_pending(d->display, d->queue);
+    return !d->frame || std::chrono::steady_clock::now() - d->frameAsked < UnshownAfter;
+#else
+    return true;
+#endif
+}
+
 bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
 #ifdef VRILLANE_HAVE_WAYLAND
@@ -395,6 +433,12 @@ bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect
     wl_surface_attach(d->surface, free->buffer, 0, 0);
     const QRect damage = d->mapped ? d->unsent : image.rect();
     wl_surface_damage_buffer(d->surface, damage.x(), damage.y(), damage.width(), damage.height());
+    const auto now = std::chrono::steady_clock::now();
+    if (!d->frame && now - d->frameAsked >= FrameAskInterval) {
+        d->frame = wl_surface_frame(d->surface);
+        wl_callback_add_listener(d->frame, &Private::frameListener, d.get());
+        d->frameAsked = now;
+    }
     wl_surface_commit(d->surface);
     free->busy = true;
     d->mapped = true;

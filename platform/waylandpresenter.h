@@ -14,9 +14,10 @@ class QWidget;
 // damaging only what changed. Qt goes on drawing the window's surround and
 // decorations on the window's surface below. Used by WindowPresenter.
 //
-// No frame callbacks: the loops are paced to the screen already, and with
-// Qt's two threads reading the display each callback cost three more
-// thread switches a frame.
+// Frame callbacks only a few times a second, to tell whether the
+// compositor still draws the window: the loops are paced to the screen
+// already, and with Qt's two threads reading the display a callback at
+// every frame cost three more thread switches a frame.
 class WaylandPresenter
 {
 public:
@@ -30,6 +31,9 @@ public:
     // counts as shown, and its changes go with the next.
     bool present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset);
     void release();
+    // False once the compositor has long left a frame undrawn: nobody sees
+    // the window. True again as soon as it draws it.
+    bool isShown();
 
 private:
     struct Private;

@@ -266,6 +266,11 @@ void WindowPresenter::release()
     m_wayland->release();
 }
 
+bool WindowPresenter::isShown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || m_wayland->isShown();
+}
+
 bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))

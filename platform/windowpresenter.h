@@ -32,6 +32,9 @@ public:
     bool present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset);
     // Gives back the shared memory and the server's resources for it.
     void release();
+    // False where the display has said that it shows the frames no more (a
+    // Wayland compositor that stopped drawing the window); else true.
+    bool isShown();
 
 private:
     struct Private;

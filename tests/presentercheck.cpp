@@ -155,6 +155,39 @@ int waylandCheck(Canvas &canvas)
         return fail("the presenter declined the last frame");
     if (!compositorShows(canvas, changed.topLeft()))
         return fail("the compositor does not show the last frame in its place");
+    if (!presenter.isShown())
+        return fail("the presenter says the frames are not shown");
+
+    // A window too small for the frame is left to Qt, and is still seen,
+    // even when the compositor has not drawn the frame before yet.
+    if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter declined a frame");
+    canvas.resize(100, 80);
+    QCoreApplication::processEvents();
+    if (presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter took a frame that does not fit the window");
+    const QDeadlineTimer longerThanAnAnswer(1000);
+    while (!longerThanAnAnswer.hasExpired()) {
+        if (!presenter.isShown())
+            return fail("the presenter says a window left to Qt is not shown");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
+    }
+    canvas.resize(300, 220);
+    QCoreApplication::processEvents();
+    if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter declined the window grown back");
+
+    // Minimised, the window is drawn no more, and the presenter soon says so.
+    canvas.showMinimized();
+    const QDeadlineTimer deadline(10000);
+    for (int step = 0; presenter.isShown(); ++step) {
+        if (deadline.hasExpired())
+            return fail("the presenter still says the frames are shown in a minimised window");
+        const QRect box = drawScene(canvas.image, step, previous);
+        presenter.present(&canvas, canvas.image, box | previous, canvas.offset);
+        previous = box;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
+    }
     return 0;
 }
 
