@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QScreen>
-#include <QFont>
 #include <QPushButton>
 
 #include <algorithm>
@@ -42,21 +41,6 @@ void addLine(QWidget *parent, const TwipScale &scale, const char *name, int inde
     palette.setColor(QPalette::Window, toQColor(color));
     line->setPalette(palette);
     line->setAutoFillBackground(true);
-}
-
-QFont creditFont(Credits::Font kind)
-{
-    const Credits::FontSize size = Credits::fontSize(kind);
-    QFont font(QString::fromLatin1(Credits::FontFace));
-    font.setPixelSize(size.height);
-    font.setWeight(QFont::Weight(size.weight));
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    // A variable-pitch Swiss face is what to fall back on.
-    font.setFixedPitch(false);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 // The credit lines in order, one to a line.
@@ -161,6 +145,13 @@ void About::MainLoop()
     Q_EMIT mainLoopStarted();
     LoadBuffer();
     while (m_running != Flag::False) {
+        const auto seen = [this] { return m_visibility.isSeen() && m_presenter.isShown(); };
+        if (!seen()) {
+            // No frame while nobody sees the box; it goes on at once when seen.
+            Platform::pumpEventsUntil(m_pacer.frameWithheld(), m_pacer.clock(),
+                                      [this, &seen] { return m_running == Flag::False || seen(); });
+            continue;
+        }
         frame(ScrollY);
         // OK, a close and System Info run here, between two frames, while
         // the loop waits for the next refresh of the screen.
@@ -184,15 +175,8 @@ void About::frame(double &ScrollY)
         m_backBuffer.setPixel(RoundToInt32(star.X), RoundToInt32(star.Y), star.Color);
     }
 
-    // A font object lives for one run of lines in the same font.
-    std::optional<QFont> font;
-    for (std::size_t i = 0; i < Credits::Lines.size(); ++i) {
-        const Credits::Line &line = Credits::Lines[i];
-        if (i == 0 || line.font != Credits::Lines[i - 1].font)
-            font = creditFont(line.font);
-        m_backBuffer.drawText(0, RoundToInt32(ScrollY + line.offset), QString::fromLatin1(line.text), *font,
-                              Credits::TextColor);
-    }
+    // Laid out once, drawn as laid out.
+    m_credits.draw(m_backBuffer, ScrollY);
 
     // Compared in single precision, as the buffer's height is held.
     if (float(ScrollY) < -m_bufferHeight)

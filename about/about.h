@@ -1,11 +1,13 @@
 #ifndef VRILLANE_ABOUT_H
 #define VRILLANE_ABOUT_H
 
+#include "about/creditblock.h"
 #include "about/starfield.h"
 #include "app/flag.h"
 #include "helix/framepacer.h"
 #include "platform/surface.h"
 #include "platform/windowpresenter.h"
+#include "platform/windowvisibility.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -87,9 +89,11 @@ private:
     QPushButton *m_cmdSysInfo = nullptr;
 
     StarField::Array m_stars {};
+    CreditBlock m_credits;
     std::int16_t m_running = Flag::False;
     Surface m_backBuffer;
     WindowPresenter m_presenter;
+    WindowVisibility m_visibility { this };
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
     FramePacer m_pacer;

@@ -10,13 +10,26 @@
 #   sh bench/measure-program.sh --build /tmp/build-measure --about    # + About box
 #   sh bench/measure-program.sh --build /tmp/build-measure --saver    # vrillane --root
 #   sh bench/measure-program.sh --build /tmp/build-measure --all      # all four
+#   sh bench/measure-program.sh --build /tmp/build-measure --unseen   # + minimised, covered
+#   sh bench/measure-program.sh --build /tmp/build-measure --compositor picom --reference
+#   sh bench/measure-program.sh --build /tmp/build-measure --weston   # headless weston, Wayland
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
 #   --saver (the screen saver, vrillane --root, on a screen of its own of
 #   --size, 1920x1080 by default, without a window manager, measured on the
-#   root window), --no-wm (no openbox), --program PATH (another build of the program; the
-#   counter still comes from --build).
+#   root window), --no-wm (no openbox), --program PATH (another build of the
+#   program; the counter still comes from --build), --unseen (the helix
+#   window measured again minimised and then wholly covered by another
+#   window: fps should be 0 and cpu near 0; with --all, for the first run),
+#   --compositor xcompmgr or picom (a compositing manager on the server, picom
+#   with its xrender backend; its CPU is compositor_cpu), --reference (the
+#   classic collection's helix hack at 319x403 measured after the program on
+#   the same server, the line starting with "reference"), --weston (instead
+#   of Xvfb: a headless weston drawing with pixman, the program on Qt's
+#   wayland platform, then weston-simple-damage and weston-simple-shm in turn
+#   on the same weston; each line gives fps (commits a second, read from
+#   weston's protocol log after the CPU interval), cpu and weston_cpu).
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
@@ -49,6 +62,10 @@ about=0
 saver=0
 all=0
 use_wm=1
+unseen=0
+compositor=""
+reference=0
+weston_run=0
 
 die() {
     echo "measure-program: $*" >&2
@@ -75,7 +92,11 @@ while [ $# -gt 0 ]; do
         --saver) saver=1; shift ;;
         --all) all=1; shift ;;
         --no-wm) use_wm=0; shift ;;
-        -h|--help) sed -n '2,38p' "$0"; exit 0 ;;
+        --unseen) unseen=1; shift ;;
+        --compositor) [ $# -ge 2 ] || die "--compositor needs xcompmgr or picom"; compositor=$2; shift 2 ;;
+        --reference) reference=1; shift ;;
+        --weston) weston_run=1; shift ;;
+        -h|--help) sed -n '2,51' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
 done
@@ -88,8 +109,14 @@ case "$sleep_ms" in
     ""|*[!0-9]*) [ -z "$sleep_ms" ] || die "--sleep wants a whole number of milliseconds" ;;
 esac
 
+case "$compositor" in
+    ""|xcompmgr|picom) ;;
+    *) die "--compositor wants xcompmgr or picom" ;;
+esac
+
 [ -n "$program" ] || program="$build/app/vrillane"
 counter="$build/bench/xframecount"
+helix_hack=/usr/libexec/xscreensaver/helix
 [ -x "$program" ] || die "no program at $program (build it, or give --build DIR)"
 [ -x "$counter" ] || die "no $counter (needs libxtst-dev and libxdamage-dev at configure time)"
 need() {
@@ -102,20 +129,24 @@ need xprop x11-utils
 need xrandr x11-xserver-utils
 [ "$use_wm" -eq 0 ] || need openbox openbox
 
+[ -z "$compositor" ] || need "$compositor" "$compositor"
+[ "$reference" -eq 0 ] || [ -x "$helix_hack" ] || die "no $helix_hack (Debian package xscreensaver-data-extra)"
+
 tmp=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
 program_pid=""
+compositor_pid=""
 
 stop() {
     # Only the processes this script started, by their ids.
-    for pid in $program_pid $wm_pid $xvfb_pid; do
+    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-}; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $program_pid $wm_pid $xvfb_pid; do
+    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-}; do
         wait "$pid" 2>/dev/null || true
     done
-    program_pid=""; wm_pid=""; xvfb_pid=""
+    program_pid=""; compositor_pid=""; wm_pid=""; xvfb_pid=""
 }
 trap 'stop; rm -rf "$tmp"' EXIT
 trap 'exit 130' INT TERM
@@ -157,12 +188,15 @@ value() {
     printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"
 }
 
-# One measurement of window $2, printed as a line starting with $1.
+# One measurement of window $2, printed as a line starting with $1; more
+# arguments go to the counter.
 measure() {
     label=$1 window=$2
     shift 2
     result=$("$counter" --window "$window" --program-pid "$program_pid" --server-pid "$xvfb_pid" \
-        --warmup "$warmup" --seconds "$seconds" "$@") || die "xframecount failed"
+        --other-pid "${compositor_pid:-0}" --warmup "$warmup" --seconds "$seconds" "$@") || die "xframecount failed"
+    with_compositor=""
+    [ -z "$compositor_pid" ] || with_compositor=" compositor=$compositor compositor_cpu=$(value other_cpu "$result")%"
     frames=$(value frames "$result")
     uploads=$(value uploads "$result")
     wall=$(value seconds "$result")
@@ -172,7 +206,7 @@ measure() {
         "cpu=$(value program_cpu "$result")% xserver_cpu=$(value xserver_cpu "$result")%" \
         "kb_per_frame=$(value kb_per_frame "$result") upload=$(value last_upload "$result")" \
         "uploads_per_frame=$per_frame other_window_uploads=$(value other_drawable_uploads "$result")" \
-        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")%"
+        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")%$with_compositor"
 }
 
 # One run: a fresh server, settings folder and program; $1 the client size
@@ -220,6 +254,17 @@ run() {
             die_log "$tmp/openbox.log" "openbox did not start"
     fi
 
+    case "$compositor" in
+        xcompmgr) xcompmgr >"$tmp/compositor.log" 2>&1 & compositor_pid=$! ;;
+        # Its plain xrender backend, no shadows or fading: no settings file.
+        picom) picom --backend xrender --config /dev/null >"$tmp/compositor.log" 2>&1 & compositor_pid=$! ;;
+    esac
+    if [ -n "$compositor" ]; then
+        # Given a second to take over the screen; still running, it has.
+        sleep 1
+        kill -0 "$compositor_pid" 2>/dev/null || die_log "$tmp/compositor.log" "$compositor did not start"
+    fi
+
     env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home" \
         QT_QPA_PLATFORM=xcb "$program" >"$tmp/program.log" 2>&1 &
     program_pid=$!
@@ -230,6 +275,15 @@ run() {
         echo "measure-program: note: asked for $want_size, the window is $size_now" >&2
     fi
     measure program "$helix"
+
+    if [ "$unseen" -eq 1 ] && [ "$use_wm" -eq 1 ]; then
+        xdotool windowminimize "$helix"
+        wait_until 10 sh -c "xwininfo -id $helix | grep -q IsUnMapped" || die "the window was not minimised"
+        measure minimised "$helix"
+        xdotool windowactivate "$helix"
+        wait_until 10 sh -c "xwininfo -id $helix | grep -q IsViewable" || die "the window did not come back"
+        measure covered "$helix" --cover
+    fi
 
     if [ "$with_about" -eq 1 ]; then
         # Right click on the helix opens Options; its About button sits at
@@ -247,6 +301,15 @@ run() {
             xdotool windowfocus --sync "$about_box" key Escape
         fi
         wait_until 10 window_gone '^About\.\.\.$' || echo "measure-program: note: Escape did not close the About box" >&2
+    fi
+
+    if [ "$reference" -eq 1 ]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+        "$helix_hack" -geometry 319x403 >"$tmp/program.log" 2>&1 &
+        program_pid=$!
+        wait_until 20 find_window '^Helix' || die_log "$tmp/program.log" "no viewable helix hack window within 20 s"
+        measure reference "$found"
     fi
     stop
 }
@@ -279,7 +342,75 @@ run_saver() {
     stop
 }
 
+
+# CPU ticks (utime + stime) of a process so far.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+
+# One measurement of the Wayland client $2, printed as a line starting with
+# $1: its CPU and weston's over the interval, then its commits a second,
+# counted in weston's protocol log (which costs weston, so after the CPU).
+measure_wayland() {
+    label=$1 client_pid=$2
+    sleep "$warmup"
+    client_before=$(cpu_ticks "$client_pid") weston_before=$(cpu_ticks "$weston_pid")
+    start=$(date +%s.%N)
+    sleep "$seconds"
+    client_after=$(cpu_ticks "$client_pid") weston_after=$(cpu_ticks "$weston_pid")
+    end=$(date +%s.%N)
+    kill -0 "$client_pid" 2>/dev/null || die_log "$tmp/program.log" "$label exited early"
+    commits=$(XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vrillane-measure timeout 2 weston-debug proto 2>/dev/null |
+        sed -n 's/.*client \(0x[0-9a-f]*\) rq wl_surface@[0-9]*\.commit().*/\1/p' | sort | uniq -c | sort -rn |
+        awk 'NR == 1 { print $1 }') || true
+    awk -v l="$label" -v c=$((client_after - client_before)) -v w=$((weston_after - weston_before)) \
+        -v s="$start" -v e="$end" -v hz="$(getconf CLK_TCK)" -v n="${commits:-0}" 'BEGIN {
+            d = e - s
+            printf "%s fps=%.1f cpu=%.1f%% weston_cpu=%.1f%%\n", l, n / 2, 100 * c / hz / d, 100 * w / hz / d
+        }'
+}
+
+# The Wayland run: one headless weston, the program and each reference
+# client in turn on it.
+run_weston() {
+    need weston weston
+    need weston-debug weston
+    runtime="$tmp/runtime"
+    mkdir -p "$runtime" "$tmp/home/config"
+    chmod 700 "$runtime"
+    : > "$tmp/home/config/RUD.conf"
+    [ -z "$sleep_ms" ] || printf '[Options]\nSleep=%s\n' "$sleep_ms" > "$tmp/home/config/RUD.conf"
+    XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --socket=vrillane-measure \
+        --width=1280 --height=1024 --idle-time=0 --debug --log="$tmp/weston.log" >/dev/null 2>&1 &
+    weston_pid=$!
+    wait_until 10 test -S "$runtime/vrillane-measure" || die_log "$tmp/weston.log" "weston did not start"
+    for client in program weston-simple-damage weston-simple-shm; do
+        if [ "$client" = program ]; then
+            env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$runtime" \
+                WAYLAND_DISPLAY=vrillane-measure QT_QPA_PLATFORM=wayland "$program" >"$tmp/program.log" 2>&1 &
+        else
+            need "$client" weston
+            env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vrillane-measure "$client" >"$tmp/program.log" 2>&1 &
+        fi
+        program_pid=$!
+        # A second to start and show its window, then the warm-up.
+        sleep 1
+        measure_wayland "$client" "$program_pid"
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+        program_pid=""
+    done
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+    weston_pid=""
+}
+
+weston_pid=""
 all_refresh_printed=0
+if [ "$weston_run" -eq 1 ]; then
+    run_weston
+    exit 0
+fi
 if [ "$all" -eq 1 ]; then
     run "" 1
     run 2560x1440 0

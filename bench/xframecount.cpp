@@ -3,16 +3,21 @@
 // over a measuring interval after a warm-up.
 //
 //   xframecount --window ID [--program-pid PID] [--server-pid PID]
-//               [--warmup SECONDS] [--seconds SECONDS] [--any-client] [--verbose]
+//               [--other-pid PID] [--warmup SECONDS] [--seconds SECONDS]
+//               [--any-client] [--cover] [--verbose]
 //
 // --any-client records every client's requests, for a window no client owns
 // (the root window, into which a screen saver draws); the measured program
 // must then be the only one drawing into it.
+// --cover maps a window of the helper's own over the whole screen, above
+// every other, for the warm-up and the interval: the measured window is then
+// wholly covered.
 //
 // Prints one line of key=value pairs on standard output:
 //   seconds, frames, fps, uploads, kb_per_frame, request_kb_per_frame,
 //   last_upload (WxH+X+Y), damage_events, other_drawable_uploads,
-//   program_cpu, xserver_cpu, self_cpu (CPU as % of one core)
+//   program_cpu, xserver_cpu, other_cpu (--other-pid's, e.g. a compositing
+//   manager's; -1 without), self_cpu (CPU as % of one core)
 //
 // Frames come from the RECORD extension: every request of the window's client
 // that puts pixels in the window is seen as the server executes it: core
@@ -273,10 +278,11 @@ int fail(const char *message)
 
 struct Options {
     XID window = 0;
-    long programPid = 0, serverPid = 0;
+    long programPid = 0, serverPid = 0, otherPid = 0;
     double warmup = 1, seconds = 5;
     bool verbose = false;
     bool anyClient = false;
+    bool cover = false;
 };
 
 // The options, or the exit status when the command line is wrong.
@@ -298,6 +304,8 @@ std::optional<Options> parseArguments(int argc, char **argv, int *status)
             options.programPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--server-pid")
             options.serverPid = std::strtol(value(), nullptr, 10);
+        else if (arg == "--other-pid")
+            options.otherPid = std::strtol(value(), nullptr, 10);
         else if (arg == "--warmup")
             options.warmup = std::strtod(value(), nullptr);
         else if (arg == "--seconds")
@@ -306,9 +314,12 @@ std::optional<Options> parseArguments(int argc, char **argv, int *status)
             options.verbose = true;
         else if (arg == "--any-client")
             options.anyClient = true;
+        else if (arg == "--cover")
+            options.cover = true;
         else {
             std::fprintf(stderr, "usage: xframecount --window ID [--program-pid PID] [--server-pid PID] "
-                                 "[--warmup S] [--seconds S] [--any-client] [--verbose]\n");
+                                 "[--other-pid PID] [--warmup S] [--seconds S] [--any-client] [--cover] "
+                                 "[--verbose]\n");
             *status = 2;
             return std::nullopt;
         }
@@ -333,9 +344,12 @@ struct Session {
     XRecordContext context = 0;
     Damage damage = 0;
     int damageEvent = 0;
+    Window cover = 0;
 
     ~Session()
     {
+        if (cover)
+            XDestroyWindow(control, cover);
         if (context) {
             XRecordDisableContext(control, context);
             XRecordFreeContext(control, context);
@@ -405,12 +419,29 @@ const char *startRecording(Session &session, Counter &counter, bool anyClient)
 
 // CPU seconds of the measured processes at one moment.
 struct CpuSample {
-    double program = -1, server = -1, self = 0;
+    double program = -1, server = -1, other = -1, self = 0;
 };
 
 CpuSample sampleCpu(const Options &options)
 {
-    return { processCpuSeconds(options.programPid), processCpuSeconds(options.serverPid), selfCpuSeconds() };
+    return { processCpuSeconds(options.programPid), processCpuSeconds(options.serverPid),
+             processCpuSeconds(options.otherPid), selfCpuSeconds() };
+}
+
+// Maps a window over the whole screen, left alone by the window manager and
+// so above every window it manages.
+void coverScreen(Session &session)
+{
+    Display *control = session.control;
+    const int screen = DefaultScreen(control);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(control, screen);
+    session.cover = XCreateWindow(control, DefaultRootWindow(control), 0, 0, unsigned(DisplayWidth(control, screen)),
+                                  unsigned(DisplayHeight(control, screen)), 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(control, session.cover);
+    XSync(control, False);
 }
 
 // Handles what the server sends until the interval ends; the CPU at its
@@ -464,10 +495,10 @@ void report(const Counter &counter, const CpuSample &before, const CpuSample &af
     const Rect &last = counter.lastRect;
     std::printf("seconds=%.3f frames=%ld fps=%.1f uploads=%ld kb_per_frame=%.1f request_kb_per_frame=%.1f "
                 "last_upload=%dx%d+%d+%d damage_events=%ld other_drawable_uploads=%ld program_cpu=%.1f "
-                "xserver_cpu=%.1f self_cpu=%.1f\n",
+                "xserver_cpu=%.1f other_cpu=%.1f self_cpu=%.1f\n",
                 wall, counter.frames, counter.frames / wall, counter.uploads, perFrame, wirePerFrame, last.w, last.h,
                 last.x, last.y, counter.damageEvents, counter.otherUploads, percent(before.program, after.program),
-                percent(before.server, after.server), percent(before.self, after.self));
+                percent(before.server, after.server), percent(before.other, after.other), percent(before.self, after.self));
 }
 
 } // namespace
@@ -487,6 +518,8 @@ int main(int argc, char **argv)
         Session session;
         if (const char *error = startRecording(session, counter, options->anyClient))
             return fail(error);
+        if (options->cover)
+            coverScreen(session);
         if (const char *error = measure(session, counter, *options, &before, &after, &wall))
             return fail(error);
     }

@@ -41,3 +41,9 @@ FramePacer::TimePoint FramePacer::frameShown(int sleepMilliseconds)
     const TimePoint sleepEnd = shown + std::chrono::milliseconds(std::max(sleepMilliseconds, 0));
     return std::max(m_nextRefresh, sleepEnd);
 }
+
+FramePacer::TimePoint FramePacer::frameWithheld()
+{
+    m_started = false;
+    return m_clock() + UnseenRecheck;
+}

@@ -25,6 +25,12 @@ public:
     // A frame has just been shown: the moment the next one is due, after a
     // sleep of sleepMilliseconds (0 for none).
     TimePoint frameShown(int sleepMilliseconds);
+    // No frame was drawn, as nobody could see it: the moment to look again
+    // should no event come first. The next frame shown starts a new beat, so
+    // it is not held back for a refresh long past.
+    TimePoint frameWithheld();
+    // How long a loop whose window is unseen waits at most between two looks.
+    static constexpr std::chrono::milliseconds UnseenRecheck { 250 };
 
     TimePoint now() const { return m_clock(); }
     const Clock &clock() const { return m_clock; }

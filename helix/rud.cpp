@@ -183,6 +183,13 @@ void RUD::StartDoLoop()
 
 void RUD::loopTurn()
 {
+    if (!isSeen()) {
+        // A frame nobody sees is wasted: the helix stands where it is, and
+        // goes on at once when the window is seen again.
+        m_nextFrameDue = m_pacer.frameWithheld();
+        Platform::pumpEventsUntil(m_nextFrameDue, m_pacer.clock(), [this] { return ExitFlag() != False || isSeen(); });
+        return;
+    }
     if (m_randomColors && m_randomColors()) {
         SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
         SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);

@@ -5,6 +5,7 @@
 #include "helix/helixmodel.h"
 #include "platform/surface.h"
 #include "platform/windowpresenter.h"
+#include "platform/windowvisibility.h"
 
 #include <QWidget>
 
@@ -44,7 +45,11 @@ public:
     // One turn of the animation loop: random colours when the dialog asks
     // for them, a frame, then events until the next frame is due: the next
     // refresh of the screen or the end of the sleep, whichever is later.
+    // While nobody can see the window the turn draws nothing and only
+    // handles events, until the window is seen again or a while has passed.
     void loopTurn();
+    // Whether anyone can see the window, so that a frame is worth drawing.
+    bool isSeen() { return m_visibility.isSeen() && m_presenter.isShown(); }
     // Draws one frame into the back buffer and puts it on screen.
     void renderFrame();
 
@@ -115,6 +120,7 @@ private:
     FramePacer::TimePoint m_nextFrameDue {};
     Surface m_backBuffer;
     WindowPresenter m_presenter;
+    WindowVisibility m_visibility { this };
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
     std::int16_t m_centerX = 0;

@@ -35,6 +35,12 @@ void pumpEvents()
 
 void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock)
 {
+    pumpEventsUntil(deadline, clock, {});
+}
+
+void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock,
+                     const std::function<bool()> &enough)
+{
     auto now = clock();
     if (now >= deadline) {
         pumpEvents();
@@ -51,6 +57,8 @@ void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const Stead
         wake.start(remaining);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (enough && enough())
+            return;
     }
 }
 

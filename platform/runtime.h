@@ -22,6 +22,10 @@ void pumpEvents();
 // until clock() reaches deadline: a loop's pause between two frames.
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock);
+// The same, but done as soon as enough() holds after a pass of events: a
+// loop waiting for its window to be seen again.
+void pumpEventsUntil(std::chrono::steady_clock::time_point deadline, const SteadyClock &clock,
+                     const std::function<bool()> &enough);
 // Ends the program at once: no further handler runs.
 [[noreturn]] void endProgram(int status);
 

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -705,6 +706,17 @@ void Surface::drawText(int x, int y, const QString &text, const QFont &font, Col
     painter.setPen(Platform::toQColor(color));
     painter.drawText(x, y + QFontMetrics(font).ascent(), text);
     // Glyphs can reach outside their cell: count the whole surface as drawn.
+    if (!m_image.isNull())
+        markDrawn(0, 0, width() - 1, height() - 1);
+}
+
+void Surface::drawText(int x, int y, const QStaticText &text, const QFont &font, ColorValue color)
+{
+    own();
+    QPainter painter(&m_image);
+    painter.setFont(font);
+    painter.setPen(Platform::toQColor(color));
+    painter.drawStaticText(x, y, text);
     if (!m_image.isNull())
         markDrawn(0, 0, width() - 1, height() - 1);
 }

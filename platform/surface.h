@@ -14,6 +14,7 @@
 #include <vector>
 
 class QFont;
+class QStaticText;
 class QString;
 
 // An off-screen drawing surface for the back buffers. Pixels are written
@@ -66,6 +67,9 @@ public:
     void setPixel(int x, int y, ColorValue color);
     // Text with a transparent background, (x, y) the top left of its cell.
     void drawText(int x, int y, const QString &text, const QFont &font, ColorValue color);
+    // The same for text laid out beforehand in font: the same pixels as the
+    // text drawn from its string, without shaping it again.
+    void drawText(int x, int y, const QStaticText &text, const QFont &font, ColorValue color);
 
     ColorValue pixel(int x, int y) const;
 

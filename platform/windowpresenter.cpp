@@ -1,5 +1,7 @@
 #include "platform/windowpresenter.h"
 
+#include "platform/waylandpresenter.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
@@ -323,7 +325,8 @@ struct WindowPresenter::Private
 #endif
 
 WindowPresenter::WindowPresenter()
-    : d(std::make_unique<Private>())
+    : d(std::make_unique<Private>()),
+      m_wayland(std::make_unique<WaylandPresenter>())
 {
 }
 
@@ -335,10 +338,18 @@ WindowPresenter::~WindowPresenter()
 void WindowPresenter::release()
 {
     d->freeAll();
+    m_wayland->release();
+}
+
+bool WindowPresenter::isShown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || m_wayland->isShown();
 }
 
 bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return m_wayland->present(window, image, rect, offset);
 #ifdef VRILLANE_HAVE_XCB_SHM
     if (d->declined || !window || !window->isVisible() || window->isMinimized()
         || image.format() != QImage::Format_RGB32 || window->devicePixelRatioF() != 1.0

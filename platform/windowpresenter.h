@@ -7,6 +7,7 @@ class QImage;
 class QPoint;
 class QRect;
 class QWidget;
+class WaylandPresenter;
 
 // Puts an animation's frames straight into its window. On X11 the pixels go
 // through two shared-memory segments of the presenter's own, frames taking
@@ -14,8 +15,10 @@ class QWidget;
 // everything Qt sends the window. The only wait is for the server to have
 // read a segment before it is filled again, asked once for every two frames
 // and normally answered long before it is needed; Qt's own painting waits
-// for the server at every paint. Elsewhere, or where the display can't take
-// such frames, present() declines and the caller paints through Qt.
+// for the server at every paint. On Wayland the frames go up on a surface of
+// their own over the window's (WaylandPresenter). Elsewhere, or where the
+// display can't take such frames, present() declines and the caller paints
+// through Qt.
 // Whatever the window system uncovers of a window that has had such frames
 // is painted anew by Qt, the window and each child widget under the
 // uncovered part through its paintEvent(), so those must paint the frame
@@ -38,10 +41,14 @@ public:
     bool presentInto(unsigned long nativeWindow, const QImage &image, const QRect &rect, const QPoint &offset);
     // Gives back the shared memory and the server's resources for it.
     void release();
+    // False where the display has said that it shows the frames no more (a
+    // Wayland compositor that stopped drawing the window); else true.
+    bool isShown();
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    std::unique_ptr<WaylandPresenter> m_wayland;
 };
 
 #endif

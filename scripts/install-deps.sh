@@ -9,14 +9,22 @@ set -eu
 # decimal-comma locale); the desktop files' validators and the Debian
 # package; the Windows cross build and Wine; xmllint checks the screen
 # saver's settings description; the classic screen-saver collection's
-# daemon, which a test lets start the saver.
+# daemon, which a test lets start the saver; frames straight onto a Wayland
+# compositor (the Wayland client library, and Qt's platform interface, whose
+# headers are private in Qt 6.4, for the window's surface); Qt's Wayland
+# platform and a headless weston for the tests and benchmarks on Wayland; the
+# compositing managers, and the reference clients the program benchmark
+# measures beside the program (weston's demo clients come with weston).
 packages="cmake make ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libx11-dev fonts-liberation
 libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xserver-utils
 libxtst-dev libxdamage-dev locales
 desktop-file-utils appstream mandoc lintian dpkg-dev
 g++-mingw-w64-x86-64-posix wine wine64 unzip
 libxml2-utils
-xscreensaver"
+xscreensaver
+libwayland-dev qt6-base-private-dev
+qt6-wayland weston
+picom xcompmgr xscreensaver-data-extra"
 # The screen reader's view of the real program (tests/tst_atspi): a private
 # D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
 # to walk the accessible tree.

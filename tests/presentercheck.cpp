@@ -1,9 +1,14 @@
-// A window fed by a WindowPresenter on a real X server, checked against
-// what it was sent: run by tst_windowpresenter on an Xvfb of its own. Exits
-// 0 when every check holds, else 1 with the first failure on stderr.
+// A window fed by a WindowPresenter on a real X server, or on a Wayland
+// compositor, checked against what it was sent: run by tst_windowpresenter
+// on an Xvfb or a headless weston of its own. Exits 0 when every check
+// holds, else 1 with the first failure on stderr.
 #include "platform/windowpresenter.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
@@ -133,6 +138,125 @@ QRect drawScene(QImage &image, int step, const QRect &previous)
     return box;
 }
 
+// Where image lies whole in shot, or (-1, -1); looked for by its pixels at
+// anchor and the next, which are found nowhere else.
+QPoint find(const QImage &shot, const QImage &image, QPoint anchor)
+{
+    for (int y = anchor.y(); y + image.height() - anchor.y() <= shot.height(); ++y) {
+        for (int x = anchor.x(); x + image.width() - anchor.x() <= shot.width(); ++x) {
+            const QPoint at = QPoint(x, y) - anchor;
+            if (shot.pixel(x, y) == image.pixel(anchor) && shot.pixel(x + 1, y) == image.pixel(anchor + QPoint(1, 0))
+                && shot.copy(QRect(at, image.size())) == image)
+                return at;
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+// The compositor's own picture of its screen (weston's screenshooter, which
+// a weston started with --debug lets any client take).
+QImage screenshot()
+{
+    QTemporaryDir folder;
+    QProcess shooter;
+    shooter.setWorkingDirectory(folder.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!shooter.waitForFinished(10000))
+        return QImage();
+    const QStringList shots = QDir(folder.path()).entryList({ QStringLiteral("*.png") });
+    return shots.isEmpty() ? QImage() : QImage(folder.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+}
+
+// On Wayland: the compositor shows the last frame, at its place in the
+// window, with Qt's black around it.
+bool compositorShows(const Canvas &canvas, QPoint anchor)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        const QImage shot = screenshot();
+        const QPoint at = find(shot, canvas.image, anchor);
+        if (at.x() >= 0) {
+            const QPoint window = at - canvas.offset;
+            return shot.pixel(window) == 0xff000000u
+                    && shot.pixel(window + QPoint(canvas.width() - 1, canvas.height() - 1)) == 0xff000000u;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    return false;
+}
+
+// A picture of its own at every pixel, found only where it was put.
+void drawPattern(QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 255));
+    }
+}
+
+int waylandCheck(Canvas &canvas)
+{
+    WindowPresenter presenter;
+    QRect previous;
+    for (int step = 0; step < 100; ++step) {
+        const QRect box = drawScene(canvas.image, step, previous);
+        if (!presenter.present(&canvas, canvas.image, box | previous, canvas.offset))
+            return fail("the presenter declined a window on Wayland");
+        previous = box;
+        QCoreApplication::processEvents();
+    }
+    // The last frame changes every pixel but shows only a part as changed:
+    // what the compositor has of the rest must be the frames before.
+    QImage last = canvas.image.copy();
+    drawPattern(canvas.image);
+    const QRect changed(40, 30, 50, 40);
+    for (int y = 0; y < last.height(); ++y) {
+        for (int x = 0; x < last.width(); ++x) {
+            if (!changed.contains(x, y))
+                canvas.image.setPixel(x, y, last.pixel(x, y));
+        }
+    }
+    if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter declined the last frame");
+    if (!compositorShows(canvas, changed.topLeft()))
+        return fail("the compositor does not show the last frame in its place");
+    if (!presenter.isShown())
+        return fail("the presenter says the frames are not shown");
+
+    // A window too small for the frame is left to Qt, and is still seen,
+    // even when the compositor has not drawn the frame before yet.
+    if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter declined a frame");
+    canvas.resize(100, 80);
+    QCoreApplication::processEvents();
+    if (presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter took a frame that does not fit the window");
+    const QDeadlineTimer longerThanAnAnswer(1000);
+    while (!longerThanAnAnswer.hasExpired()) {
+        if (!presenter.isShown())
+            return fail("the presenter says a window left to Qt is not shown");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
+    }
+    canvas.resize(300, 220);
+    QCoreApplication::processEvents();
+    if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
+        return fail("the presenter declined the window grown back");
+
+    // Minimised, the window is drawn no more, and the presenter soon says so.
+    canvas.showMinimized();
+    const QDeadlineTimer deadline(10000);
+    for (int step = 0; presenter.isShown(); ++step) {
+        if (deadline.hasExpired())
+            return fail("the presenter still says the frames are shown in a minimised window");
+        const QRect box = drawScene(canvas.image, step, previous);
+        presenter.present(&canvas, canvas.image, box | previous, canvas.offset);
+        previous = box;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -146,6 +270,8 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&canvas))
         return fail("the window was never shown");
     QCoreApplication::processEvents();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return waylandCheck(canvas);
 
     WindowPresenter presenter;
     QRect previous;

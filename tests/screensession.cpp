@@ -436,3 +436,40 @@ void ScreenSession::key(unsigned long window, const QString &keys) const
 {
     xdotool({ QStringLiteral("windowfocus"), QString::number(window), QStringLiteral("key"), keys });
 }
+
+void ScreenSession::minimise(unsigned long window) const
+{
+    xdotool({ QStringLiteral("windowminimize"), QString::number(window) });
+}
+
+void ScreenSession::activate(unsigned long window) const
+{
+    xdotool({ QStringLiteral("windowactivate"), QString::number(window) });
+}
+
+unsigned long ScreenSession::coverScreen() const
+{
+    if (!m_display)
+        return 0;
+    const int screen = DefaultScreen(m_display);
+    XSetWindowAttributes attributes {};
+    // Left alone by the window manager, and so drawn above every window it
+    // manages.
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(m_display, screen);
+    const Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), 0, 0,
+                                       unsigned(DisplayWidth(m_display, screen)),
+                                       unsigned(DisplayHeight(m_display, screen)), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(m_display, cover);
+    XSync(m_display, False);
+    return cover;
+}
+
+void ScreenSession::uncover(unsigned long cover) const
+{
+    if (!m_display || !cover)
+        return;
+    XDestroyWindow(m_display, cover);
+    XSync(m_display, False);
+}

@@ -97,6 +97,13 @@ public:
     // Input through the XTEST extension (xdotool).
     void click(unsigned long window, int x, int y, int button) const;
     void key(unsigned long window, const QString &keys) const;
+    // Through the window manager, as its buttons and task list do.
+    void minimise(unsigned long window) const;
+    void activate(unsigned long window) const;
+    // A plain window of the test's own over the whole screen, above every
+    // other; removed by uncover().
+    unsigned long coverScreen() const;
+    void uncover(unsigned long cover) const;
 
 private:
     void xdotool(const QStringList &arguments) const;

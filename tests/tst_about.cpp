@@ -497,6 +497,95 @@ TEST_P(AboutCredits, firstAndLastLinesAreAtTheirRows)
 INSTANTIATE_TEST_SUITE_P(AboutCreditRows, AboutCredits, testing::ValuesIn(creditCases),
                          [](const testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
 
+// A frame as the box drew it before its credits were laid out once: the
+// stars moved and set in turn, then every credit line drawn from its text,
+// a font made for each run of lines in the same font.
+QImage frameDrawnLineByLine(StarField::Array stars, double scrollY)
+{
+    Surface surface;
+    surface.create(365, 221);
+    surface.fillBlack(0, 0, 365, 221);
+    scrollY -= 0.5;
+    for (Star &star : stars) {
+        StarField::move(star, 221);
+        surface.setPixel(RoundToInt32(star.X), RoundToInt32(star.Y), star.Color);
+    }
+    std::optional<QFont> font;
+    for (std::size_t i = 0; i < Credits::Lines.size(); ++i) {
+        const Credits::Line &line = Credits::Lines[i];
+        if (i == 0 || line.font != Credits::Lines[i - 1].font) {
+            const Credits::FontSize size = Credits::fontSize(line.font);
+            font.emplace(QString::fromLatin1(Credits::FontFace));
+            font->setPixelSize(size.height);
+            font->setWeight(QFont::Weight(size.weight));
+            font->setFixedPitch(false);
+            font->setStyleHint(QFont::SansSerif);
+        }
+        surface.drawText(0, RoundToInt32(scrollY + line.offset), QString::fromLatin1(line.text), *font,
+                         Credits::TextColor);
+    }
+    return surface.image().copy();
+}
+
+struct CreditPixelsCase
+{
+    const char *name;
+    double scrollY; // before the frame
+    bool inkInSight;
+};
+
+void PrintTo(const CreditPixelsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::vector<CreditPixelsCase> creditPixelsCases = {
+    { "FirstFrameBelowTheInk", 221.0, false },
+    { "LinesJustOutOfSightBelow", 206.0, true },
+    { "HeadingRisingIntoSight", 212.0, true },
+    { "HalfRowRoundsToEven", 200.0, true },
+    { "WholeRow", 150.5, true },
+    { "WholeBlockInSight", 51.0, true },
+    { "HeadingCutByTheTop", -5.0, true },
+    { "OnlyTheClosingLineLeft", -140.0, true },
+    { "ClosingLineLeavingAtTheTop", -158.0, true },
+    { "AllAboveTheTop", -220.0, false },
+};
+
+class AboutCreditPixels : public AboutTest, public testing::WithParamInterface<CreditPixelsCase>
+{
+protected:
+    void SetUp() override
+    {
+        AboutTest::SetUp();
+        about->LoadBuffer();
+    }
+};
+
+TEST_P(AboutCreditPixels, frameHasThePixelsOfTheCreditsDrawnLineByLine)
+{
+    const CreditPixelsCase &c = GetParam();
+    const QImage expected = frameDrawnLineByLine(about->Stars(), c.scrollY);
+    const QImage drawn = frameFrom(c.scrollY);
+    ASSERT_EQ(drawn.size(), expected.size());
+    int differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y();
+    // The case shows what it says of the block, among the stars.
+    EXPECT_EQ(textInk(drawn).found(), c.inkInSight);
+}
+
+INSTANTIATE_TEST_SUITE_P(AboutCreditPixelRows, AboutCreditPixels, testing::ValuesIn(creditPixelsCases),
+                         [](const testing::TestParamInfo<CreditPixelsCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(AboutCreditFonts, closingFontIsVisiblySmallerThanTheNames)
 {
     // Guards the row test above: it could not tell the two fonts apart otherwise.
@@ -562,6 +651,26 @@ TEST_F(AboutTest, eachFrameReachesThePictureInOneRepaint)
     EXPECT_EQ(counter.paints, 1);
     const QImage shown = picture1->grab().toImage().copy(2, 2, 365, 221).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, drawn);
+}
+
+// A box nobody can see gets no frames; once shown they come at once.
+TEST_F(AboutTest, loopDrawsNoFrameUntilTheBoxIsSeen)
+{
+    int frames = 0;
+    int framesWhileUnseen = -1;
+    const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
+        if (++frames == 3)
+            QTimer::singleShot(0, cmdOK, [this] { QTest::mouseClick(cmdOK, Qt::LeftButton); });
+    });
+    QTimer::singleShot(50, about, [&] {
+        framesWhileUnseen = frames;
+        about->show();
+    });
+    RUD::instance()->ExitLoop();
+    about->MainLoop();
+    QObject::disconnect(connection);
+    EXPECT_EQ(framesWhileUnseen, 0);
+    EXPECT_EQ(frames, 3);
 }
 
 TEST_F(AboutTest, bufferLivesOnlyWhileTheLoopRuns)
@@ -656,9 +765,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
         dialogEnabledDuringLoop = dialogEnabledDuringLoop || dialog->isEnabled();
     });
     const QMetaObject::Connection connection = QObject::connect(about, &About::framePresented, [&] {
-        if (++aboutFrames == 1)
-            phaseWhenAboutStarted = phaseOfFirstRung();
-        if (aboutFrames == 200)
+        if (++aboutFrames == 200)
             QTimer::singleShot(0, cmdOK, [this] { QTest::mouseClick(cmdOK, Qt::LeftButton); });
     });
 
@@ -668,6 +775,7 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
     QTimer::singleShot(0, window, [&] {
         window->ExitLoop();
         about->show();
+        phaseWhenAboutStarted = phaseOfFirstRung();
         checker.start(0);
         about->MainLoop();
         checker.stop();

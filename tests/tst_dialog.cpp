@@ -957,6 +957,9 @@ TEST_F(DialogTest, closeBoxCancelsDestroysAndStopsRandomColouringUntilTheNextRig
 {
     TestStore::write("Options", "Option", QStringLiteral("1"));
     startUp();
+    // The loop draws, and colours, only a window someone can see.
+    rud()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rud()));
     rightClick();
     ASSERT_TRUE(dialog()->randomColorsSelected());
     rud()->loopTurn();

@@ -53,6 +53,21 @@ TEST_F(FramePacerTest, anEarlyFrameWaitsForTheSameRefresh)
     EXPECT_EQ(shownAfter(milliseconds(5)), Refresh60);
 }
 
+// A frame nobody could see is withheld: the loop looks again a little
+// later, and the first frame once it is seen starts a beat of its own
+// instead of waiting out the refresh the old beat had due.
+TEST_F(FramePacerTest, aWithheldFrameLooksAgainSoonAndTheNextShownStartsANewBeat)
+{
+    shownAfter(nanoseconds(0));
+    *now = start + milliseconds(4);
+    EXPECT_EQ(pacer.frameWithheld() - start, milliseconds(4) + FramePacer::UnseenRecheck);
+    *now = start + milliseconds(9);
+    EXPECT_EQ(pacer.frameWithheld() - start, milliseconds(9) + FramePacer::UnseenRecheck);
+    EXPECT_EQ(shownAfter(milliseconds(10)), milliseconds(10) + Refresh60);
+    // And the beat goes on from there.
+    EXPECT_EQ(shownAfter(milliseconds(10) + Refresh60 + milliseconds(1)), milliseconds(10) + 2 * Refresh60);
+}
+
 struct SleepCase
 {
     const char *name;

@@ -41,6 +41,12 @@ protected:
     }
 
     static double phaseOfFirstRung() { return RUD::instance()->Lines()[0].Phase; }
+    // The loop draws only in a window someone can see.
+    static void showWindow()
+    {
+        RUD::instance()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(RUD::instance()));
+    }
 };
 
 TEST_F(RUDTest, firstRunPlacesTheWindowWithItsCornerAtTheScreenCentre)
@@ -142,6 +148,7 @@ TEST_F(RUDTest, exitLoopStopsTheLoopAtItsNextTest)
 {
     RUD *window = RUD::instance();
     window->startUp();
+    showWindow();
     const double before = phaseOfFirstRung();
     QTimer::singleShot(0, window, [window] { window->ExitLoop(); });
     window->StartDoLoop();
@@ -208,6 +215,7 @@ TEST_P(RUDPace, nextFrameIsDueAtTheLaterOfRefreshAndSleep)
     RUD *window = RUD::instance();
     window->startUp();
     window->setSov(GetParam().sleep);
+    showWindow();
     ManualClock time;
     const auto shown = *time.now;
     window->setClock(time.clock());
@@ -231,6 +239,7 @@ TEST_F(RUDTest, eventsAreHandledDuringALongSleep)
     RUD *window = RUD::instance();
     window->startUp();
     window->setSov(32767);
+    showWindow();
     ManualClock time;
     window->setClock(time.clock());
     bool handled = false;
@@ -245,6 +254,75 @@ TEST_F(RUDTest, eventsAreHandledDuringALongSleep)
     // Far less than the sleep: the wait ended with the event, not the timer.
     EXPECT_LT(turn.elapsed(), 10000);
 }
+
+struct UnseenCase
+{
+    const char *name;
+    std::function<void(RUD *)> hide; // from a window shown and seen
+};
+
+void PrintTo(const UnseenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RUDUnseen : public RUDTest, public ::testing::WithParamInterface<UnseenCase>
+{
+};
+
+// While nobody can see the window a turn draws nothing: the helix stands
+// where it is, and the turn waits for events, looking again a few times a
+// second. Seen again, the wait ends with the event that showed it, and the
+// next turn goes on with the helix at once.
+TEST_P(RUDUnseen, drawsNothingAndGoesOnAtOnceWhenSeenAgain)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    showWindow();
+    ManualClock time;
+    window->setClock(time.clock());
+    GetParam().hide(window);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !window->isSeen();
+    }, 5000));
+
+    const double phase = phaseOfFirstRung();
+    const std::uint64_t written = window->backBuffer().pixelsWritten();
+    const auto start = *time.now;
+    // Nothing seen meanwhile: the turn ends at its look, a while on.
+    QTimer::singleShot(1, window, [&] { *time.now += FramePacer::UnseenRecheck; });
+    window->loopTurn();
+    EXPECT_EQ(phaseOfFirstRung(), phase);
+    EXPECT_EQ(window->backBuffer().pixelsWritten(), written);
+    EXPECT_EQ(window->nextFrameDue() - start, FramePacer::UnseenRecheck);
+
+    // Shown again during the wait: the turn ends without the clock moving.
+    bool waitedOut = false;
+    QTimer::singleShot(1, window, [&] { window->showNormal(); });
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, window, [&] {
+        waitedOut = true;
+        *time.now += std::chrono::hours(1);
+    });
+    watchdog.start(5000);
+    window->loopTurn();
+    watchdog.stop();
+    EXPECT_FALSE(waitedOut);
+    EXPECT_TRUE(window->isSeen());
+    EXPECT_EQ(phaseOfFirstRung(), phase);
+
+    QTimer::singleShot(1, window, [&] { *time.now += std::chrono::hours(1); });
+    window->loopTurn();
+    EXPECT_NE(phaseOfFirstRung(), phase);
+    EXPECT_GT(window->backBuffer().pixelsWritten(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Unseen, RUDUnseen,
+        ::testing::Values(UnseenCase { "minimised", [](RUD *w) { w->showMinimized(); } },
+                          UnseenCase { "hidden", [](RUD *w) { w->hide(); } }),
+        [](const ::testing::TestParamInfo<UnseenCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RUDTest, onlyTheRightButtonOpensTheOptions)
 {

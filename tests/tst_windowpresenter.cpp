@@ -5,7 +5,11 @@
 
 #include "tests/testsupport.h"
 
+#include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPaintEvent>
 #include <QTest>
 #include <QWidget>
@@ -51,5 +55,47 @@ TEST(WindowPresenterScreen, windowShowsEveryFrameAsSentAmongQtsOwnPaints)
     EXPECT_EQ(session.waitForExit(60000), 0);
 }
 #endif
+
+// A headless weston of the test's own, drawing with pixman, with the
+// screenshooter open to its clients.
+TEST(WindowPresenterWayland, compositorShowsEveryFrameAsSentInItsPlace)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter")).isEmpty())
+        GTEST_SKIP() << "no weston";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess weston;
+    weston.setProcessEnvironment(env);
+    weston.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    weston.setStandardOutputFile(QProcess::nullDevice());
+    weston.start(QStringLiteral("weston"),
+                 { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                   QStringLiteral("--socket=vrillane-test"), QStringLiteral("--width=800"),
+                   QStringLiteral("--height=600"), QStringLiteral("--idle-time=0"), QStringLiteral("--debug"),
+                   QStringLiteral("--log=") + runtime.filePath(QStringLiteral("weston.log")) });
+    ASSERT_TRUE(weston.waitForStarted(10000));
+    const bool listening = waitUntil([&] { return QFile::exists(runtime.filePath(QStringLiteral("vrillane-test"))); });
+    if (listening) {
+        QProcess check;
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("vrillane-test"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        check.setProcessEnvironment(env);
+        check.setProcessChannelMode(QProcess::ForwardedChannels);
+        check.start(QStringLiteral(VRILLANE_PRESENTERCHECK_BINARY), {});
+        EXPECT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(check.exitCode(), 0);
+    }
+    weston.terminate();
+    if (!weston.waitForFinished(10000))
+        weston.kill();
+    weston.waitForFinished(5000);
+    ASSERT_TRUE(listening) << "weston did not start";
+}
 
 } // namespace

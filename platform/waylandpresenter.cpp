@@ -1,0 +1,455 @@
+#include "platform/waylandpresenter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <QWindow>
+
+#ifdef VRILLANE_HAVE_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+
+#include <wayland-client.h>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#endif
+
+#ifdef VRILLANE_HAVE_WAYLAND
+
+namespace {
+
+// Enough that one is always free: the compositor lets go of a buffer once
+// the next has replaced it on screen.
+constexpr int BufferCount = 3;
+// The longest a frame waits for the compositor to let go of a buffer, a few
+// of its refreshes; past that the frame's changes go with the next one.
+constexpr std::chrono::milliseconds ReleaseWait(100);
+// A commit now and then asks to hear when the compositor has drawn it; an
+// answer this long in coming means it draws the window no more (minimised,
+// hidden, on another workspace). Every frame would cost thread switches.
+constexpr std::chrono::milliseconds FrameAskInterval(250);
+constexpr std::chrono::milliseconds UnshownAfter(500);
+
+} // namespace
+
+struct WaylandPresenter::Private
+{
+    struct Buffer
+    {
+        wl_buffer *buffer = nullptr;
+        unsigned char *memory = nullptr;
+        bool busy = false;
+        // What changed in the frames since this buffer was last filled.
+        QRect stale;
+    };
+
+    // Set for good once the compositor turned out not to take these frames.
+    bool declined = false;
+    wl_display *display = nullptr;
+    // The presenter's own queue, so its events are handled here, between
+    // two frames, and never by Qt.
+    wl_event_queue *queue = nullptr;
+    wl_display *displayOnQueue = nullptr;
+    wl_registry *registry = nullptr;
+    wl_compositor *compositor = nullptr;
+    wl_subcompositor *subcompositor = nullptr;
+    wl_shm *shm = nullptr;
+
+    wl_surface *parent = nullptr;
+    wl_surface *surface = nullptr;
+    wl_subsurface *subsurface = nullptr;
+    QPoint position;
+    bool positioned = false;
+    bool mapped = false;
+    // What changed since the last commit.
+    QRect unsent;
+    wl_callback *frame = nullptr;
+    std::chrono::steady_clock::time_point frameAsked {};
+
+    wl_shm_pool *pool = nullptr;
+    unsigned char *poolMemory = nullptr;
+    std::size_t poolSize = 0;
+    QSize bufferSize;
+    Buffer buffers[BufferCount];
+
+    bool connect();
+    bool useParent(wl_surface *surface);
+    bool reserve(const QSize &size);
+    // A buffer the compositor has let go of, waiting a while for one.
+    Buffer *freeBuffer();
+    // Takes the frames' surface off the window, which Qt then paints whole.
+    void hide(QWidget *window);
+    void freeBuffers();
+    void freeSurface();
+    void freeAll();
+
+    static void global(void *data, wl_registry *registry, std::uint32_t name, const char *interface,
+                       std::uint32_t version);
+    static void globalRemove(void *, wl_registry *, std::uint32_t) {}
+    static void released(void *data, wl_buffer *buffer);
+    static void frameDone(void *data, wl_callback *callback, std::uint32_t time);
+    static const wl_callback_listener frameListener;
+    static const wl_registry_listener registryListener;
+    static const wl_buffer_listener bufferListener;
+};
+
+const wl_registry_listener WaylandPresenter::Private::registryListener = { global, globalRemove };
+const wl_buffer_listener WaylandPresenter::Private::bufferListener = { released };
+const wl_callback_listener WaylandPresenter::Private::frameListener = { frameDone };
+
+void WaylandPresenter::Private::frameDone(void *data, wl_callback *callback, std::uint32_t)
+{
+    auto *d = static_cast<Private *>(data);
+    wl_callback_destroy(callback);
+    if (d->frame == callback)
+        d->frame = nullptr;
+}
+
+
+void WaylandPresenter::Private::global(void *data, wl_registry *registry, std::uint32_t name, const char *interface,
+                                       std::uint32_t version)
+{
+    auto *d = static_cast<Private *>(data);
+    const auto bind = [&](const wl_interface *wanted, std::uint32_t upTo) {
+        return wl_registry_bind(registry, name, wanted, std::min(version, upTo));
+    };
+    // Version 4 for damage in buffer coordinates.
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4)
+        d->compositor = static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4));
+    else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0)
+        d->subcompositor = static_cast<wl_subcompositor *>(bind(&wl_subcompositor_interface, 1));
+    else if (std::strcmp(interface, wl_shm_interface.name) == 0)
+        d->shm = static_cast<wl_shm *>(bind(&wl_shm_interface, 1));
+}
+
+void WaylandPresenter::Private::released(void *data, wl_buffer *buffer)
+{
+    auto *d = static_cast<Private *>(data);
+    for (Buffer &b : d->buffers) {
+        if (b.buffer == buffer)
+            b.busy = false;
+    }
+}
+
+bool WaylandPresenter::Private::connect()
+{
+    if (queue)
+        return compositor && subcompositor && shm;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    display = native ? static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+    if (!display)
+        return false;
+    queue = wl_display_create_queue(display);
+    displayOnQueue = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(displayOnQueue), queue);
+    registry = wl_display_get_registry(displayOnQueue);
+    wl_registry_add_listener(registry, &registryListener, this);
+    // Once, at the first frame: the globals the presenter needs.
+    wl_display_roundtrip_queue(display, queue);
+    return compositor && subcompositor && shm;
+}
+
+bool WaylandPresenter::Private::useParent(wl_surface *window)
+{
+    if (window == parent && surface)
+        return true;
+    freeSurface();
+    parent = window;
+    surface = wl_compositor_create_surface(compositor);
+    subsurface = wl_subcompositor_get_subsurface(subcompositor, surface, parent);
+    if (!surface || !subsurface)
+        return false;
+    // Frames go up as they come, not with the window's own commits.
+    wl_subsurface_set_desync(subsurface);
+    // Input goes to the window below: an empty input region.
+    wl_region *none = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(surface, none);
+    wl_region_destroy(none);
+    positioned = false;
+    mapped = false;
+    return true;
+}
+
+bool WaylandPresenter::Private::reserve(const QSize &size)
+{
+    if (pool && size == bufferSize)
+        return true;
+    freeBuffers();
+    const std::size_t stride = std::size_t(size.width()) * 4;
+    const std::size_t bytes = stride * std::size_t(size.height());
+    const int fd = memfd_create("vrillane-frames", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (ftruncate(fd, off_t(bytes * BufferCount)) != 0) {
+        close(fd);
+        return false;
+    }
+    void *mapped = mmap(nullptr, bytes * BufferCount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes * BufferCount));
+    // The compositor has its own handle on the memory now.
+    close(fd);
+    poolMemory = static_cast<unsigned char *>(mapped);
+    poolSize = bytes * BufferCount;
+    bufferSize = size;
+    for (int i = 0; i < BufferCount; ++i) {
+        Buffer &b = buffers[i];
+        // Opaque: nothing below the frame shows through, nothing to blend.
+        b.buffer = wl_shm_pool_create_buffer(pool, std::int32_t(bytes * std::size_t(i)), size.width(), size.height(),
+                                             std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(b.buffer, &bufferListener, this);
+        b.memory = poolMemory + bytes * std::size_t(i);
+        b.busy = false;
+        b.stale = QRect(QPoint(), size);
+    }
+    wl_region *opaque = wl_compositor_create_region(compositor);
+    wl_region_add(opaque, 0, 0, size.width(), size.height());
+    wl_surface_set_opaque_region(surface, opaque);
+    wl_region_destroy(opaque);
+    return true;
+}
+
+void WaylandPresenter::Private::hide(QWidget *window)
+{
+    if (!surface || !mapped)
+        return;
+    wl_surface_attach(surface, nullptr, 0, 0);
+    wl_surface_commit(surface);
+    wl_display_flush(display);
+    mapped = false;
+    // Off the window, the surface is drawn no more: its last question would
+    // go unanswered, and say nothing of the window.
+    if (frame)
+        wl_callback_destroy(frame);
+    frame = nullptr;
+    if (window)
+        window->update();
+    // Shown again, every buffer is filled afresh.
+    for (Buffer &b : buffers)
+        b.stale = QRect(QPoint(), bufferSize);
+}
+
+WaylandPresenter::Private::Buffer *WaylandPresenter::Private::freeBuffer()
+{
+    const auto deadline = std::chrono::steady_clock::now() + ReleaseWait;
+    for (;;) {
+        // Answers that came in since the last frame: the buffers let go.
+        wl_display_dispatch_queue_pending(display, queue);
+        for (Buffer &b : buffers) {
+            if (!b.busy)
+                return &b;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return nullptr;
+        // Read with Qt's own reader, as libwayland has threads take turns.
+        if (wl_display_prepare_read_queue(display, queue) != 0)
+            continue;
+        wl_display_flush(display);
+        pollfd readable = { wl_display_get_fd(display), POLLIN, 0 };
+        if (poll(&readable, 1, int(left.count())) > 0)
+            wl_display_read_events(display);
+        else
+            wl_display_cancel_read(display);
+    }
+}
+
+void WaylandPresenter::Private::freeBuffers()
+{
+    for (Buffer &b : buffers) {
+        if (b.buffer)
+            wl_buffer_destroy(b.buffer);
+        b = Buffer();
+    }
+    if (pool)
+        wl_shm_pool_destroy(pool);
+    pool = nullptr;
+    if (poolMemory)
+        munmap(poolMemory, poolSize);
+    poolMemory = nullptr;
+    poolSize = 0;
+    bufferSize = QSize();
+}
+
+void WaylandPresenter::Private::freeSurface()
+{
+    if (frame)
+        wl_callback_destroy(frame);
+    frame = nullptr;
+    freeBuffers();
+    if (subsurface)
+        wl_subsurface_destroy(subsurface);
+    subsurface = nullptr;
+    if (surface)
+        wl_surface_destroy(surface);
+    surface = nullptr;
+    parent = nullptr;
+    mapped = false;
+    positioned = false;
+    unsent = QRect();
+}
+
+void WaylandPresenter::Private::freeAll()
+{
+    if (!queue)
+        return;
+    if (!qGuiApp) {
+        // The connection went with the application, and the compositor let
+        // go of everything with it.
+        if (poolMemory)
+            munmap(poolMemory, poolSize);
+        return;
+    }
+    freeSurface();
+    if (shm)
+        wl_shm_destroy(shm);
+    if (subcompositor)
+        wl_subcompositor_destroy(subcompositor);
+    if (compositor)
+        wl_compositor_destroy(compositor);
+    if (registry)
+        wl_registry_destroy(registry);
+    shm = nullptr;
+    subcompositor = nullptr;
+    compositor = nullptr;
+    registry = nullptr;
+    wl_proxy_wrapper_destroy(displayOnQueue);
+    displayOnQueue = nullptr;
+    wl_display_flush(display);
+    wl_event_queue_destroy(queue);
+    queue = nullptr;
+}
+
+#else
+
+struct WaylandPresenter::Private
+{
+    void freeAll() {}
+};
+
+#endif
+
+WaylandPresenter::WaylandPresenter()
+    : d(std::make_unique<Private>())
+{
+}
+
+WaylandPresenter::~WaylandPresenter()
+{
+    d->freeAll();
+}
+
+void WaylandPresenter::release()
+{
+    d->freeAll();
+    d = std::make_unique<Private>();
+}
+
+bool WaylandPresenter::isShown()
+{
+#ifdef VRILLANE_HAVE_WAYLAND
+    if (!d->queue || !d->frame)
+        return true;
+    wl_display_dispatch_queue_pending(d->display, d->queue);
+    return !d->frame || std::chrono::steady_clock::now() - d->frameAsked < UnshownAfter;
+#else
+    return true;
+#endif
+}
+
+bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
+{
+#ifdef VRILLANE_HAVE_WAYLAND
+    if (d->declined)
+        return false;
+    const bool usable = window && window->isVisible() && image.format() == QImage::Format_RGB32
+            && window->devicePixelRatioF() == 1.0 && image.rect().contains(rect) && !rect.isEmpty()
+            && window->windowHandle();
+    // Over the decorations it would not be: only a frame wholly inside the
+    // window's client area goes up on its own.
+    if (!usable || !QRect(QPoint(), window->size()).contains(QRect(offset, image.size()))) {
+        d->hide(window);
+        return false;
+    }
+    if (!d->connect()) {
+        d->declined = true;
+        return false;
+    }
+    QWindow *handle = window->windowHandle();
+    auto *parent = static_cast<wl_surface *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", handle));
+    if (!parent)
+        return false;
+    if (!d->useParent(parent) || !d->reserve(image.size())) {
+        d->declined = true;
+        d->freeSurface();
+        return false;
+    }
+    // The window's surface holds its decorations too: the client area
+    // starts past their margins.
+    const QMargins margins = handle->frameMargins();
+    const QPoint position = offset + QPoint(margins.left(), margins.top());
+    if (!d->positioned || position != d->position) {
+        wl_subsurface_set_position(d->subsurface, position.x(), position.y());
+        d->position = position;
+        d->positioned = true;
+        // A new place takes effect with the window's own next commit.
+        window->update();
+    }
+
+    d->unsent |= rect;
+    Private::Buffer *free = d->freeBuffer();
+    // Every buffer still on the compositor's hands: this frame's changes go
+    // with the next.
+    if (!free)
+        return true;
+
+    const QRect fill = free->stale | d->unsent;
+    const std::size_t stride = std::size_t(image.width()) * 4;
+    const std::size_t rowBytes = std::size_t(fill.width()) * 4;
+    for (int y = fill.top(); y <= fill.bottom(); ++y) {
+        std::memcpy(free->memory + std::size_t(y) * stride + std::size_t(fill.left()) * 4,
+                    image.constScanLine(y) + std::size_t(fill.left()) * 4, rowBytes);
+    }
+    free->stale = QRect();
+    for (Private::Buffer &b : d->buffers) {
+        if (&b != free)
+            b.stale |= d->unsent;
+    }
+    wl_surface_attach(d->surface, free->buffer, 0, 0);
+    const QRect damage = d->mapped ? d->unsent : image.rect();
+    wl_surface_damage_buffer(d->surface, damage.x(), damage.y(), damage.width(), damage.height());
+    const auto now = std::chrono::steady_clock::now();
+    if (!d->frame && now - d->frameAsked >= FrameAskInterval) {
+        d->frame = wl_surface_frame(d->surface);
+        wl_callback_add_listener(d->frame, &Private::frameListener, d.get());
+        d->frameAsked = now;
+    }
+    wl_surface_commit(d->surface);
+    free->busy = true;
+    d->mapped = true;
+    d->unsent = QRect();
+    wl_display_flush(d->display);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(image);
+    Q_UNUSED(rect);
+    Q_UNUSED(offset);
+    return false;
+#endif
+}
