@@ -1,5 +1,6 @@
 #include "tests/testsupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
@@ -20,6 +21,19 @@ std::function<std::chrono::steady_clock::time_point()> instantClock()
 {
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
     return [now] { return *now += std::chrono::hours(1); };
+}
+
+void expectRunAgainPasses(const QProcessEnvironment &environment, const QString &filter, const QString &passed)
+{
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
+    ASSERT_TRUE(run.waitForFinished(60000)) << "the run again on " << filter.toStdString() << " did not end";
+    const std::string output = QString::fromLocal8Bit(run.readAll()).toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(run.exitCode(), 0) << output;
+    EXPECT_NE(output.find(passed.toStdString()), std::string::npos) << output;
 }
 
 bool waitUntil(const std::function<bool()> &condition, int milliseconds)

@@ -21,6 +21,13 @@ std::function<std::chrono::steady_clock::time_point()> instantClock();
 // Polls condition until it holds or the deadline passes; true if it held.
 bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000);
 
+// Runs this test program again with environment, on the tests filter
+// selects, and expects the run to pass, with passed (the closing line's
+// start, e.g. "[  PASSED  ] 16 tests") in its output. For what Qt fixes when
+// the application starts: the scale, the logical resolution, the screen.
+void expectRunAgainPasses(const QProcessEnvironment &environment, const QString &filter,
+                          const QString &passed = QStringLiteral("[  PASSED  ]"));
+
 // The file's whole contents; empty when it can't be read.
 QByteArray fileBytes(const QString &path);
 // Makes bytes the file's whole contents; a test failure where it can't.

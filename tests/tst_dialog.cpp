@@ -1680,18 +1680,11 @@ TEST_P(LabelScale, everyLabelShowsItsWholeTextOnAScaledScreen)
 {
     // The scale is fixed when the application starts, so the labels are
     // checked by this program run again with it.
-    QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(GetParam().factor));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DialogValueLabels/LabelExtreme.*") });
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 16 tests"))) << output.toStdString();
+    expectRunAgainPasses(environment, QStringLiteral("DialogValueLabels/LabelExtreme.*"),
+                         QStringLiteral("[  PASSED  ] 16 tests"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelScale,

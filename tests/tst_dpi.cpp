@@ -288,15 +288,7 @@ TEST_P(AtResolution, layoutHolds)
         // Scaled pixels; the text size is the design's.
         filter += QStringLiteral("-Layout.screenHasTheResolutionAsked");
     }
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
+    expectRunAgainPasses(environment, filter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

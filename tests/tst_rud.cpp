@@ -543,18 +543,11 @@ TEST_P(RUDScaled, showsTheFrameInWholePixels)
 {
     // The scale is fixed when the application starts: the test runs again
     // in a process of its own.
-    QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(GetParam().factor));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=RUDTest.frameIsShownAtAWholeScaleCentred") });
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    expectRunAgainPasses(environment, QStringLiteral("RUDTest.frameIsShownAtAWholeScaleCentred"),
+                         QStringLiteral("[  PASSED  ] 1 test"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, RUDScaled,
