@@ -6,7 +6,7 @@
 #include "platform/randomgenerator.h"
 #include "platform/runtime.h"
 #include "platform/twips.h"
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 #include "settings/runoverrides.h"
 #include "settings/savesettings.h"
 #include "settings/settingsstore.h"

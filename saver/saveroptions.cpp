@@ -1,7 +1,7 @@
 #include "saver/saveroptions.h"
 
 #include "helix/optionranges.h"
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 namespace SaverOptions {
 

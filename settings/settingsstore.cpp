@@ -6,8 +6,8 @@
 #ifdef _WIN32
 #include "platform/registrystore.h"
 #else
-#include "platform/storedfile.h"
-#include "platform/storefiles.h"
+#include "platform/settingsfile.h"
+#include "platform/filesystem.h"
 #include "settings/inidocument.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "settings/storedsettings.h"
 
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 #include "settings/storedsettings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/storedfile.h"
+#include "platform/settingsfile.h"
 
 #include <algorithm>
 #include <cerrno>

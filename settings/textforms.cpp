@@ -1,4 +1,4 @@
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
