@@ -44,7 +44,7 @@ constexpr int DesignClientHeightTwips = FrameRenderer::DesignClientHeight * Twip
 float designOuterTwips(SettingKeys::Id id)
 {
     const SettingKey &key = SettingKeys::key(id);
-    return std::get<float>(*Conversions::parse(key.type, key.defaultText));
+    return std::get<float>(*TextForms::parse(key.type, key.defaultText));
 }
 const float FrameWidthTwips = designOuterTwips(SettingKeys::Width) - DesignClientWidthTwips;
 const float FrameHeightTwips = designOuterTwips(SettingKeys::Height) - DesignClientHeightTwips;
