@@ -6,7 +6,7 @@
 #include "platform/systemlauncher.h"
 #include "app/rounding.h"
 #include "platform/qcolorvalue.h"
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 #include "about/sysinfo.h"
 #include "platform/systemregistry.h"
 #include "platform/twips.h"

@@ -4,7 +4,7 @@
 #include "helix/framerenderer.h"
 #include "helix/placement.h"
 #include "platform/randomgenerator.h"
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 #include "platform/twips.h"
 #include "settings/textforms.h"
 #include "settings/runoverrides.h"

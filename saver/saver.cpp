@@ -5,7 +5,7 @@
 #include "platform/displayguard.h"
 #include "platform/foreignwindow.h"
 #include "platform/randomgenerator.h"
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 #include "platform/terminationsignals.h"
 #include "saver/saveroptions.h"
 #include "settings/runoverrides.h"

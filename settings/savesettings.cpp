@@ -1,6 +1,6 @@
 #include "settings/savesettings.h"
 
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 #include "settings/runoverrides.h"
 #include "settings/settingsstore.h"
 

@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 
 #include "platform/twips.h"
 
