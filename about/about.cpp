@@ -7,6 +7,7 @@
 #include "app/rounding.h"
 #include "platform/qcolorvalue.h"
 #include "platform/eventpump.h"
+#include "platform/messagebox.h"
 #include "about/sysinfo.h"
 #include "platform/systemregistry.h"
 #include "platform/twips.h"

@@ -5,6 +5,8 @@
 #include "helix/placement.h"
 #include "platform/randomgenerator.h"
 #include "platform/eventpump.h"
+#include "platform/programend.h"
+#include "platform/screengeometry.h"
 #include "platform/twips.h"
 #include "settings/textforms.h"
 #include "settings/runoverrides.h"

@@ -6,6 +6,7 @@
 #include "platform/foreignwindow.h"
 #include "platform/randomgenerator.h"
 #include "platform/eventpump.h"
+#include "platform/programend.h"
 #include "platform/terminationsignals.h"
 #include "saver/saveroptions.h"
 #include "settings/runoverrides.h"
