@@ -54,6 +54,8 @@ std::string failure(const Batch &batch, const QString &where, const QString &rea
 
 #ifdef _WIN32
 
+// The registry back end, through RegistryStore.
+
 // Software\RUD itself, as the program has always used it; no machine-wide
 // fallbacks.
 RegistryStore registry()
@@ -74,6 +76,9 @@ std::optional<std::string> writeBatch(const Batch &batch)
 }
 
 #else
+
+// The INI file back end: SettingsFile reads the file, IniDocument edits its
+// text, and a save replaces it whole.
 
 QString pathOf(const SettingKey &key)
 {
