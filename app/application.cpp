@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "helix/rud.h"
-#include "platform/runtime.h"
+#include "platform/programend.h"
 #include "app/runtimeerror.h"
 
 #include <exception>

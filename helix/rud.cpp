@@ -4,9 +4,11 @@
 #include "helix/framerenderer.h"
 #include "helix/placement.h"
 #include "platform/randomgenerator.h"
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
+#include "platform/programend.h"
+#include "platform/screengeometry.h"
 #include "platform/twips.h"
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 #include "settings/runoverrides.h"
 #include "settings/savesettings.h"
 #include "settings/settingsstore.h"
@@ -44,7 +46,7 @@ constexpr int DesignClientHeightTwips = FrameRenderer::DesignClientHeight * Twip
 float designOuterTwips(SettingKeys::Id id)
 {
     const SettingKey &key = SettingKeys::key(id);
-    return std::get<float>(*Conversions::parse(key.type, key.defaultText));
+    return std::get<float>(*TextForms::parse(key.type, key.defaultText));
 }
 const float FrameWidthTwips = designOuterTwips(SettingKeys::Width) - DesignClientWidthTwips;
 const float FrameHeightTwips = designOuterTwips(SettingKeys::Height) - DesignClientHeightTwips;

@@ -11,7 +11,7 @@
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "platform/qcolorvalue.h"
-#include "platform/runtime.h"
+#include "platform/screengeometry.h"
 #include "platform/twips.h"
 #include "options/schemelist.h"
 #include "settings/savesettings.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+// The settings store's Windows back end, the registry.
 // A program's settings in the current user's registry: one key below
 // HKEY_CURRENT_USER, a subkey per section, each setting a string value.
 // Texts are UTF-8 here; a text QSettings would read as a variant ("@...")

@@ -1,7 +1,7 @@
 #include "saver/saveroptions.h"
 
 #include "helix/optionranges.h"
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 namespace SaverOptions {
 
@@ -34,7 +34,7 @@ HelixOptions read(const SettingLookup &lookup, int centerX)
 
 bool randomColors(const HelixOptions &options)
 {
-    const std::optional<double> number = Conversions::parseDouble(options.C);
+    const std::optional<double> number = TextForms::parseDouble(options.C);
     return number && *number != 0;
 }
 

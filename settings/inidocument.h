@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-// The settings file's own reader and writer, not QSettings': a failed save
-// is told with its reason and leaves the file as it was, and comments stay.
+// The INI file format the settings file is kept in, read and written here.
+// This program's own reader and writer, not QSettings': a failed save is
+// told with its reason and leaves the file as it was, and comments stay.
 //
 // The keys of an INI file in the form QSettings reads and writes it:
 // "[Section]" headers, "key=value" lines, %-escaped keys, backslash-escaped

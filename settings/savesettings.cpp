@@ -1,6 +1,6 @@
 #include "settings/savesettings.h"
 
-#include "platform/runtime.h"
+#include "platform/messagebox.h"
 #include "settings/runoverrides.h"
 #include "settings/settingsstore.h"
 

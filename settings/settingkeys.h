@@ -3,8 +3,8 @@
 
 #include <array>
 
-// Every key the program keeps, declared once: the reader and the writers
-// both go through this table.
+// The key table: every key the program keeps, with its section, type and
+// default, declared once; the reader and the writers both go through it.
 enum class SettingType { Int16, Int32, Double, Single, Text };
 
 struct SettingKey

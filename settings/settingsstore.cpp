@@ -6,8 +6,8 @@
 #ifdef _WIN32
 #include "platform/registrystore.h"
 #else
-#include "platform/storedfile.h"
-#include "platform/storefiles.h"
+#include "platform/settingsfile.h"
+#include "platform/filesystem.h"
 #include "settings/inidocument.h"
 
 #include <QDateTime>
@@ -54,6 +54,8 @@ std::string failure(const Batch &batch, const QString &where, const QString &rea
 
 #ifdef _WIN32
 
+// The registry back end, through RegistryStore.
+
 // Software\RUD itself, as the program has always used it; no machine-wide
 // fallbacks.
 RegistryStore registry()
@@ -74,6 +76,9 @@ std::optional<std::string> writeBatch(const Batch &batch)
 }
 
 #else
+
+// The INI file back end: SettingsFile reads the file, IniDocument edits its
+// text, and a save replaces it whole.
 
 QString pathOf(const SettingKey &key)
 {
@@ -123,21 +128,21 @@ std::string nativePath(const QString &path)
 }
 
 // Why a save may not replace what is there; nothing when it may.
-std::optional<QString> unusable(const StoredFile &file)
+std::optional<QString> unusable(const SettingsFile &file)
 {
     switch (file.state()) {
-    case StoredFile::State::Absent:
-    case StoredFile::State::Regular:
+    case SettingsFile::State::Absent:
+    case SettingsFile::State::Regular:
         return std::nullopt;
-    case StoredFile::State::Folder:
+    case SettingsFile::State::Folder:
         return QStringLiteral("a folder is in the file's place");
-    case StoredFile::State::NotRegular:
+    case SettingsFile::State::NotRegular:
         return QStringLiteral("it is not a regular file");
-    case StoredFile::State::TooLarge:
+    case SettingsFile::State::TooLarge:
         return QStringLiteral("it is larger than ") + FileLimitText;
-    case StoredFile::State::Busy:
+    case SettingsFile::State::Busy:
         return QStringLiteral("another program holds a lock on it");
-    case StoredFile::State::Unreadable:
+    case SettingsFile::State::Unreadable:
         break;
     }
     return QString::fromStdString(file.reason());
@@ -151,8 +156,8 @@ IniDocument readDocument(const std::function<bool(const QString &)> &wanted)
     const std::optional<QString> folder = configFolder();
     if (!folder)
         return IniDocument();
-    const StoredFile file = StoredFile::read(nativePath(fileIn(*folder)), FileLimit);
-    if (file.state() != StoredFile::State::Regular)
+    const SettingsFile file = SettingsFile::read(nativePath(fileIn(*folder)), FileLimit);
+    if (file.state() != SettingsFile::State::Regular)
         return IniDocument();
     return IniDocument::parse(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), wanted);
 }
@@ -180,20 +185,20 @@ std::optional<std::string> writeBatch(const Batch &batch)
     texts.reserve(batch.size());
     for (const auto &[key, text] : batch)
         texts.emplace_back(pathOf(*key), QString::fromStdString(text));
-    const auto editedFrom = [&texts](const StoredFile &file) {
+    const auto editedFrom = [&texts](const SettingsFile &file) {
         return IniDocument::edited(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), texts);
     };
 
     // The keys already stored, read whole: a file that cannot be read is
     // not replaced, or its other keys would be lost.
     {
-        const StoredFile existing = StoredFile::read(nativePath(path), FileLimit);
+        const SettingsFile existing = SettingsFile::read(nativePath(path), FileLimit);
         if (const std::optional<QString> problem = unusable(existing))
             return fail(*problem);
         const std::optional<QByteArray> edited = editedFrom(existing);
         if (!edited)
             return fail(QStringLiteral("the stored keys would not read back as they are"));
-        if (existing.state() == StoredFile::State::Regular && *edited == QByteArrayView(existing.bytes()))
+        if (existing.state() == SettingsFile::State::Regular && *edited == QByteArrayView(existing.bytes()))
             return std::nullopt;
         // Start-up would no longer read it: better the old file and a word.
         if (std::size_t(edited->size()) > FileLimit)
@@ -235,10 +240,10 @@ std::optional<std::string> writeBatch(const Batch &batch)
     // Read again under the lock: another program may have saved since. It
     // stays open, its old keys locked against writers in place, until the
     // new file has replaced it.
-    const StoredFile current = StoredFile::read(nativePath(path), FileLimit, LockWait);
+    const SettingsFile current = SettingsFile::read(nativePath(path), FileLimit, LockWait);
     if (const std::optional<QString> problem = unusable(current))
         return fail(*problem);
-    const bool exists = current.state() == StoredFile::State::Regular;
+    const bool exists = current.state() == SettingsFile::State::Regular;
     const std::optional<QByteArray> edited = editedFrom(current);
     if (!edited)
         return fail(QStringLiteral("the stored keys would not read back as they are"));

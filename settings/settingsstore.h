@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-// The per-user store of application "RUD": the INI file RUD.conf in the
-// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), or the
-// user's registry key Software\RUD on Windows.
+// The settings store: where start-up reads the keys and a save writes them.
+// The per-user store of application "RUD" has two back ends: the INI file
+// RUD.conf in the user's configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), kept in IniDocument's format and read through SettingsFile;
+// or, on Windows, the user's registry key Software\RUD (RegistryStore).
 class SettingsStore
 {
 public:

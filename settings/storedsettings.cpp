@@ -1,6 +1,6 @@
 #include "settings/storedsettings.h"
 
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,14 +25,14 @@ T valueOf(const SettingLookup &lookup, Id id, bool (*usable)(T) = anyValue<T>)
 {
     const SettingKey &k = key(id);
     if (const std::optional<std::string> text = lookup(k)) {
-        if (const std::optional<Conversions::Value> value = Conversions::parse(k.type, *text)) {
+        if (const std::optional<TextForms::Value> value = TextForms::parse(k.type, *text)) {
             // A type that disagrees with the field is a fault of the table,
             // which std::get reports.
             if (usable(std::get<T>(*value)))
                 return std::get<T>(*value);
         }
     }
-    return std::get<T>(*Conversions::parse(k.type, k.defaultText));
+    return std::get<T>(*TextForms::parse(k.type, k.defaultText));
 }
 
 // For keys whose default is computed at start-up.
@@ -41,7 +41,7 @@ T valueOr(const SettingLookup &lookup, Id id, T fallback, bool (*usable)(T) = an
 {
     const SettingKey &k = key(id);
     if (const std::optional<std::string> text = lookup(k)) {
-        if (const std::optional<Conversions::Value> value = Conversions::parse(k.type, *text)) {
+        if (const std::optional<TextForms::Value> value = TextForms::parse(k.type, *text)) {
             if (usable(std::get<T>(*value)))
                 return std::get<T>(*value);
         }
@@ -101,7 +101,7 @@ HelixOptions readEachOption(const SettingLookup &lookup)
     return o;
 }
 
-Conversions::Value optionValue(const HelixOptions &o, Id id)
+TextForms::Value optionValue(const HelixOptions &o, Id id)
 {
     switch (id) {
     case ColorA: return std::int32_t(o.ColorA);
@@ -121,7 +121,7 @@ Conversions::Value optionValue(const HelixOptions &o, Id id)
     return std::string();
 }
 
-Conversions::Value placementValue(const StoredPlacement &p, Id id)
+TextForms::Value placementValue(const StoredPlacement &p, Id id)
 {
     switch (id) {
     case X: return p.X;
@@ -175,7 +175,7 @@ Texts optionTexts(const HelixOptions &options, const std::string &optionText)
     written.C = optionText;
     Texts texts;
     for (Id id : optionsWriteOrder)
-        texts.emplace_back(id, Conversions::format(key(id).type, optionValue(written, id)));
+        texts.emplace_back(id, TextForms::format(key(id).type, optionValue(written, id)));
     return texts;
 }
 
@@ -184,7 +184,7 @@ Texts placementTexts(const StoredPlacement &placement, bool withPosition)
     Texts texts;
     for (Id id : positionWriteOrder) {
         if (withPosition || (id != X && id != Y))
-            texts.emplace_back(id, Conversions::format(key(id).type, placementValue(placement, id)));
+            texts.emplace_back(id, TextForms::format(key(id).type, placementValue(placement, id)));
     }
     return texts;
 }

@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// The settings as the program uses them: start-up's reading of the options
+// and the window's placement from the store's texts, with the fallbacks
+// that keep a damaged store from stopping the program, and the texts a
+// save writes back.
+
 // The stored text of a key, or nothing when the key is absent.
 using SettingLookup = std::function<std::optional<std::string>(const SettingKey &)>;
 

@@ -8,7 +8,7 @@
 #include "options/optionslider.h"
 #include "helix/rud.h"
 #include "platform/qcolorvalue.h"
-#include "platform/runtime.h"
+#include "platform/eventpump.h"
 #include "app/runtimeerror.h"
 #include "options/schemelist.h"
 #include "tests/testsupport.h"

@@ -1,4 +1,4 @@
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 #include "settings/storedsettings.h"
 
 #include <gtest/gtest.h>
@@ -36,38 +36,38 @@ struct FakeStore
     }
 };
 
-TEST(Conversions, realsReadBackAsTheSameNumber)
+TEST(TextForms, realsReadBackAsTheSameNumber)
 {
     for (double value : { 1.0, 0.1, 0.2, 1.5, 5.0 / 3, 10.0 / 3, 4.0, 7.0, 1e-300, 123456789.125, -2.5 }) {
-        const std::string text = Conversions::formatDouble(value);
-        ASSERT_EQ(Conversions::parseDouble(text), value) << text;
+        const std::string text = TextForms::formatDouble(value);
+        ASSERT_EQ(TextForms::parseDouble(text), value) << text;
     }
     for (float value : { 4890.0f, 6555.0f, -1234.5f, 0.1f, 1e30f }) {
-        const std::string text = Conversions::formatSingle(value);
-        ASSERT_EQ(Conversions::parseSingle(text), value) << text;
+        const std::string text = TextForms::formatSingle(value);
+        ASSERT_EQ(TextForms::parseSingle(text), value) << text;
     }
-    EXPECT_EQ(Conversions::formatDouble(1.0), "1");
-    EXPECT_EQ(Conversions::formatDouble(0.1), "0.1");
-    EXPECT_EQ(Conversions::formatDouble(1.5), "1.5");
-    EXPECT_EQ(Conversions::formatSingle(4890.0f), "4890");
+    EXPECT_EQ(TextForms::formatDouble(1.0), "1");
+    EXPECT_EQ(TextForms::formatDouble(0.1), "0.1");
+    EXPECT_EQ(TextForms::formatDouble(1.5), "1.5");
+    EXPECT_EQ(TextForms::formatSingle(4890.0f), "4890");
 }
 
-TEST(Conversions, integersRoundHalfToEvenToTheirWidth)
+TEST(TextForms, integersRoundHalfToEvenToTheirWidth)
 {
-    EXPECT_EQ(Conversions::parseInt16("2.5"), 2);
-    EXPECT_EQ(Conversions::parseInt16("3.5"), 4);
-    EXPECT_EQ(Conversions::parseInt16(" 42 "), 42);
-    EXPECT_EQ(Conversions::parseInt16("-7"), -7);
-    EXPECT_EQ(Conversions::parseInt16("32768"), std::nullopt);
-    EXPECT_EQ(Conversions::parseInt32("16711680"), 16711680);
-    EXPECT_EQ(Conversions::parseInt32("2147483648"), std::nullopt);
-    EXPECT_EQ(Conversions::formatInteger(-32768), "-32768");
+    EXPECT_EQ(TextForms::parseInt16("2.5"), 2);
+    EXPECT_EQ(TextForms::parseInt16("3.5"), 4);
+    EXPECT_EQ(TextForms::parseInt16(" 42 "), 42);
+    EXPECT_EQ(TextForms::parseInt16("-7"), -7);
+    EXPECT_EQ(TextForms::parseInt16("32768"), std::nullopt);
+    EXPECT_EQ(TextForms::parseInt32("16711680"), 16711680);
+    EXPECT_EQ(TextForms::parseInt32("2147483648"), std::nullopt);
+    EXPECT_EQ(TextForms::formatInteger(-32768), "-32768");
 }
 
-TEST(Conversions, notANumber)
+TEST(TextForms, notANumber)
 {
     for (const char *text : { "", " ", "abc", "1,5", "1.5x", "--1", "0x10" })
-        EXPECT_EQ(Conversions::parseDouble(text), std::nullopt) << '"' << text << '"';
+        EXPECT_EQ(TextForms::parseDouble(text), std::nullopt) << '"' << text << '"';
 }
 
 TEST(StoredSettings, firstRunReadsEveryDefault)

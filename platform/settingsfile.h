@@ -1,5 +1,5 @@
-#ifndef VRILLANE_STOREDFILE_H
-#define VRILLANE_STOREDFILE_H
+#ifndef VRILLANE_SETTINGSFILE_H
+#define VRILLANE_SETTINGSFILE_H
 
 #ifndef _WIN32
 
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-// The settings file as start-up and saves may use it: only a regular file
-// of bounded size is read, without ever waiting on a pipe or opening a
+// The settings file on disk, as start-up and saves may use it: only a
+// regular file of bounded size is read, without ever waiting on a pipe or opening a
 // device, and a save gives the file that replaces it everything the old
 // one had besides its bytes.
-class StoredFile
+class SettingsFile
 {
 public:
     enum class State {
@@ -30,13 +30,13 @@ public:
     // open, under shared flock() and fcntl() locks, until this object goes:
     // programs that take those locks to write it wait meanwhile, and while
     // one holds them this waits at most lockWait before the file is Busy.
-    static StoredFile read(const std::string &path, std::size_t limit, int lockWait = -1);
+    static SettingsFile read(const std::string &path, std::size_t limit, int lockWait = -1);
 
-    StoredFile(StoredFile &&other) noexcept;
-    StoredFile &operator=(StoredFile &&other) noexcept;
-    ~StoredFile();
-    StoredFile(const StoredFile &) = delete;
-    StoredFile &operator=(const StoredFile &) = delete;
+    SettingsFile(SettingsFile &&other) noexcept;
+    SettingsFile &operator=(SettingsFile &&other) noexcept;
+    ~SettingsFile();
+    SettingsFile(const SettingsFile &) = delete;
+    SettingsFile &operator=(const SettingsFile &) = delete;
 
     State state() const { return m_state; }
     const std::string &bytes() const { return m_bytes; }
@@ -48,7 +48,7 @@ public:
     std::optional<std::string> keepAttributesOn(int handle) const;
 
 private:
-    StoredFile() = default;
+    SettingsFile() = default;
 
     State m_state = State::Absent;
     std::string m_bytes;

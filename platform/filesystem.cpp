@@ -1,4 +1,4 @@
-#include "platform/storefiles.h"
+#include "platform/filesystem.h"
 
 #include <cerrno>
 #include <cstring>

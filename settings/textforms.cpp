@@ -1,4 +1,4 @@
-#include "settings/conversions.h"
+#include "settings/textforms.h"
 
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace Conversions {
+namespace TextForms {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string format(SettingType type, const Value &value)
     return std::get<std::string>(value);
 }
 
-} // namespace Conversions
+} // namespace TextForms

@@ -1,4 +1,4 @@
-#include "platform/storedfile.h"
+#include "platform/settingsfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,9 +84,9 @@ bool tryShareLocks(int handle)
 
 } // namespace
 
-StoredFile StoredFile::read(const std::string &path, std::size_t limit, int lockWait)
+SettingsFile SettingsFile::read(const std::string &path, std::size_t limit, int lockWait)
 {
-    StoredFile file;
+    SettingsFile file;
     const auto refuse = [&](State state, int error = 0) {
         if (file.m_handle >= 0)
             ::close(file.m_handle);
@@ -175,14 +175,14 @@ StoredFile StoredFile::read(const std::string &path, std::size_t limit, int lock
     return file;
 }
 
-StoredFile::StoredFile(StoredFile &&other) noexcept
+SettingsFile::SettingsFile(SettingsFile &&other) noexcept
     : m_state(other.m_state), m_bytes(std::move(other.m_bytes)), m_reason(std::move(other.m_reason)),
       m_handle(std::exchange(other.m_handle, -1)), m_owner(other.m_owner), m_group(other.m_group),
       m_mode(other.m_mode), m_attributes(std::move(other.m_attributes))
 {
 }
 
-StoredFile &StoredFile::operator=(StoredFile &&other) noexcept
+SettingsFile &SettingsFile::operator=(SettingsFile &&other) noexcept
 {
     if (this != &other) {
         if (m_handle >= 0)
@@ -199,13 +199,13 @@ StoredFile &StoredFile::operator=(StoredFile &&other) noexcept
     return *this;
 }
 
-StoredFile::~StoredFile()
+SettingsFile::~SettingsFile()
 {
     if (m_handle >= 0)
         ::close(m_handle); // and with it the locks
 }
 
-std::optional<std::string> StoredFile::keepAttributesOn(int handle) const
+std::optional<std::string> SettingsFile::keepAttributesOn(int handle) const
 {
     struct stat now {};
     if (::fstat(handle, &now) != 0)

@@ -1,11 +1,11 @@
-#ifndef VRILLANE_STOREFILES_H
-#define VRILLANE_STOREFILES_H
+#ifndef VRILLANE_FILESYSTEM_H
+#define VRILLANE_FILESYSTEM_H
 
 #include <optional>
 #include <string>
 
-// What the settings store needs of the operating system beyond Qt: the
-// user's home folder from the password database, and checked syncs.
+// The file system calls a save needs beyond Qt: the user's home folder
+// from the password database, checked syncs, write checks and folders.
 namespace Platform {
 
 // The home folder the password database gives the current user; nothing

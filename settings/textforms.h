@@ -1,5 +1,5 @@
-#ifndef VRILLANE_CONVERSIONS_H
-#define VRILLANE_CONVERSIONS_H
+#ifndef VRILLANE_TEXTFORMS_H
+#define VRILLANE_TEXTFORMS_H
 
 #include "settings/settingkeys.h"
 
@@ -9,8 +9,9 @@
 #include <string_view>
 #include <variant>
 
-// Text forms of stored numbers. Always the "C" locale, whatever the user's.
-namespace Conversions {
+// The text forms of stored values: how each key's type is spelled in the
+// store and read back. Always the "C" locale, whatever the user's.
+namespace TextForms {
 
 // Shortest text that reads back as the same number ("1", "0.1", "1.6666666666666667").
 std::string formatDouble(double value);
@@ -35,6 +36,6 @@ std::optional<Value> parse(SettingType type, std::string_view text);
 // The text a value of this type is stored as.
 std::string format(SettingType type, const Value &value);
 
-} // namespace Conversions
+} // namespace TextForms
 
 #endif
