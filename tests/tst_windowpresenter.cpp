@@ -84,6 +84,10 @@ TEST(WindowPresenterWayland, compositorShowsEveryFrameAsSentInItsPlace)
         QProcess check;
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("vrillane-test"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        // In a sanitizer build, whole stacks, so that the leak check can tell
+        // what Qt's Wayland support keeps till the end from the program's own.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         check.setProcessEnvironment(env);
         check.setProcessChannelMode(QProcess::ForwardedChannels);
         check.start(QStringLiteral(VRILLANE_PRESENTERCHECK_BINARY), {});
