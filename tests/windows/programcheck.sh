@@ -51,37 +51,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Polls a command until it succeeds or the seconds pass.
-wait_for() {
-    seconds=$1
-    shift
-    deadline=$(($(date +%s) + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-# The windows are found and driven with xdotool: input through the XTEST
-# extension, as a user's comes.
-# The id of the viewable window titled exactly $1 (a regular expression),
-# waited for up to $2 seconds.
-find_window() {
-    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
-}
-is_shown() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
-is_gone() { ! is_shown "$1"; }
-# The window's top-left corner on the screen.
-place_of() {
-    place=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
-    [ -n "$place" ] || fail "window $1 has no place on the screen"
-    echo "$place"
-}
-# A click of button $4 at ($2, $3) inside window $1.
-click() { xdotool mousemove --window "$1" "$2" "$3" click "$4"; }
-press() { xdotool windowfocus "$1" key "$2"; }
-# Closing as the window's close box does: the window manager asks it to.
-close_window() { xdotool windowactivate --sync "$1" key alt+F4; }
+# Waiting, and finding and driving windows (xdotool).
+. "$(dirname "$0")/xdrive.sh"
 
 # --- The package's contents ------------------------------------------------
 name=$(basename "$zip" .zip)
