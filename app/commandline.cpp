@@ -1,5 +1,8 @@
 #include "app/commandline.h"
 
+#include "helix/colorschemes.h"
+#include "helix/optionranges.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -7,7 +10,16 @@
 #include <QGuiApplication>
 #include <QIcon>
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #ifndef VRILLANE_VERSION
 #error "VRILLANE_VERSION comes from the project's version in CMake"
@@ -53,6 +65,9 @@ QString helpText(const QCommandLineParser &parser)
     options.remove(0, options.indexOf(QLatin1Char('\n')) + 1);
     return QStringLiteral("Usage: ") + programName() + QStringLiteral(" [options]\n") + options
            + QStringLiteral("\nA right click on the helix, the Menu key or Shift+F10 opens the Options dialog.\n"
+                            "The helix options above apply to this run only; the stored ones are read for the\n"
+                            "rest. With --window-id or --root the program is a screen saver: it draws into that\n"
+                            "window, never writes its settings, and ends when the window goes away.\n"
                             "Qt's standard options, such as -platform, -style and -display, work as well.\n");
 }
 
@@ -64,9 +79,174 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Qt's own options, which the application object takes out of the command
+// line: those that take the next argument as their value, and the rest.
+constexpr const char *qtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+    "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "style", "stylesheet",
+    "visual", "ncols", "cmap", "qmljsdebugger", "qwindowscreen",
+};
+constexpr const char *qtFlags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
+
+// A flag that sets one of the helix options for the run, with the values
+// the option's slider in the Options dialog can give.
+struct OptionFlag
+{
+    const char *name;
+    OptionRanges::Id range;
+    SettingKeys::Id key;
+    const char *valueName;
+    const char *description;
+};
+
+constexpr OptionFlag optionFlags[] = {
+    { "sleep", OptionRanges::Sleep, SettingKeys::Sleep, "ms", "Pause after each frame, 0 to 100 milliseconds." },
+    { "speed", OptionRanges::Speed, SettingKeys::Speed, "degrees",
+      "Turn per frame, 0.1 to 4 degrees in steps of 0.1." },
+    { "atom", OptionRanges::Atom, SettingKeys::Atom, "pixels", "Atom width, 1 to 10 pixels." },
+    { "tilt", OptionRanges::Tilt, SettingKeys::Angle, "degrees", "Tilt of the helix, 0 to 90 degrees." },
+    { "line-space", OptionRanges::LineSpace, SettingKeys::LineSpace, "pixels",
+      "Space between rungs, 1 to 7 pixels in steps of 0.1." },
+    { "for-each-line", OptionRanges::Degrees, SettingKeys::Degrees, "degrees",
+      "Turn from one rung to the next, 0 to 360 degrees." },
+    { "width", OptionRanges::DNAWidth, SettingKeys::DNAWidth, "pixels", "Radius of the helix, 0 to 150 pixels." },
+    { "lines", OptionRanges::NumberOfLines, SettingKeys::NumberOfLines, "count", "Number of lines, 10 to 300." },
+};
+
+QString oneLine(const QString &message)
+{
+    return programName() + QStringLiteral(": ") + message + QLatin1Char('\n');
+}
+
+QString numberText(int position, int divisor)
+{
+    if (divisor == 1)
+        return QString::number(position);
+    return QString::number(double(position) / divisor, 'g', 12);
+}
+
+QString rangeText(const OptionRanges::Range &range)
+{
+    const QString ends = QStringLiteral("from %1 to %2")
+                                 .arg(numberText(range.minimum, range.divisor), numberText(range.maximum, range.divisor));
+    if (range.divisor == 1)
+        return QStringLiteral("a whole number ") + ends;
+    return QStringLiteral("a number ") + ends + QStringLiteral(" in steps of ") + numberText(1, range.divisor);
+}
+
+// A whole number in plain decimal, sign allowed.
+std::optional<long long> wholeNumber(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+// The slider position a flag's value stands for. A value between two
+// positions takes the nearer, as the dialog does with a stored one.
+std::optional<int> sliderPosition(const QString &text, const OptionRanges::Range &range)
+{
+    long long position = 0;
+    if (range.divisor == 1) {
+        const std::optional<long long> number = wholeNumber(text);
+        if (!number)
+            return std::nullopt;
+        position = *number;
+    } else {
+        static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
+        if (!decimal.match(text).hasMatch())
+            return std::nullopt;
+        position = std::llround(text.toDouble() * range.divisor);
+    }
+    if (position < range.minimum || position > range.maximum)
+        return std::nullopt;
+    return int(position);
+}
+
+std::optional<int> schemeIndex(const QString &text)
+{
+    if (const std::optional<long long> number = wholeNumber(text)) {
+        if (*number >= 0 && *number < ColorSchemes::Count)
+            return int(*number);
+        return std::nullopt;
+    }
+    const QString wanted = text.simplified();
+    for (int i = 0; i < ColorSchemes::Count; ++i) {
+        if (wanted.compare(QLatin1String(ColorSchemes::table[std::size_t(i)].name), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::string optionText(SettingKeys::Id key, OptionRanges::Id range, int position)
+{
+    HelixOptions options = StoredSettings::defaultOptions();
+    OptionRanges::apply(options, range, position);
+    for (const auto &[id, text] : StoredSettings::optionTexts(options, options.C)) {
+        if (id == key)
+            return text;
+    }
+    return {};
+}
+
 } // namespace
 
-Outcome parse(const QStringList &arguments)
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
+            kept << argument;
+            if (argument == QLatin1String("--") && i > 0) {
+                kept << arguments.mid(i + 1);
+                break;
+            }
+            continue;
+        }
+        // Qt takes a doubled dash as well as a single one.
+        QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool inlineValue = bare.contains(QLatin1Char('='));
+        bare = bare.section(QLatin1Char('='), 0, 0);
+        const auto named = [&](const auto &names) {
+            return std::any_of(std::begin(names), std::end(names),
+                               [&](const char *name) { return bare == QLatin1String(name); });
+        };
+        if (named(qtFlags) && !inlineValue)
+            continue;
+        if (named(qtOptionsWithValue)) {
+            // -style=fusion carries its value; -style fusion takes the next.
+            if (!inlineValue && i + 1 < arguments.size())
+                ++i;
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
+std::optional<unsigned long> parseWindowId(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    unsigned long long id = 0;
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        static const QRegularExpression hex(QStringLiteral("^0[xX][0-9a-fA-F]{1,8}$"));
+        if (hex.match(trimmed).hasMatch())
+            id = trimmed.mid(2).toULongLong(&ok, 16);
+    } else {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+        if (digits.match(trimmed).hasMatch())
+            id = trimmed.toULongLong(&ok, 10);
+    }
+    // X resource ids have 29 bits.
+    if (!ok || id == 0 || id > 0x1fffffffull)
+        return std::nullopt;
+    return static_cast<unsigned long>(id);
+}
+
+Outcome parse(const QStringList &arguments, const QString &saverWindow)
 {
     QCommandLineParser parser;
     // -foo is one unknown option, not -f -o -o.
@@ -79,6 +259,42 @@ Outcome parse(const QStringList &arguments)
                                      QStringLiteral("Show the program's version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption windowId(QStringLiteral("window-id"),
+                                      QStringLiteral("Draw into this existing X window (hex 0x... or decimal), as a "
+                                                     "screen saver does, instead of opening a window."),
+                                      QStringLiteral("id"));
+    const QCommandLineOption root(QStringLiteral("root"),
+                                  QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
+                                                 "window XSCREENSAVER_WINDOW names."));
+    const QCommandLineOption zoom(QStringLiteral("zoom"),
+                                  QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
+                                                 "to 8; without it, the largest that keeps the picture within half "
+                                                 "the monitor's height."),
+                                  QStringLiteral("N"));
+    parser.addOption(windowId);
+    parser.addOption(root);
+    parser.addOption(zoom);
+    std::array<QCommandLineOption *, std::size(optionFlags)> flagOptions {};
+    std::vector<std::unique_ptr<QCommandLineOption>> owned;
+    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
+        const OptionFlag &flag = optionFlags[i];
+        owned.push_back(std::make_unique<QCommandLineOption>(QLatin1String(flag.name),
+                                                             QLatin1String(flag.description),
+                                                             QLatin1String(flag.valueName)));
+        flagOptions[i] = owned.back().get();
+        parser.addOption(*flagOptions[i]);
+    }
+    const QCommandLineOption scheme(QStringLiteral("scheme"),
+                                    QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
+                                                   "dialog lists it (\"Red - Blue\" ...)."),
+                                    QStringLiteral("scheme"));
+    const QCommandLineOption randomColors(QStringLiteral("random-colors"),
+                                          QStringLiteral("New random atom colours every frame."));
+    const QCommandLineOption twoColors(QStringLiteral("two-colors"),
+                                       QStringLiteral("The two fixed atom colours."));
+    parser.addOption(scheme);
+    parser.addOption(randomColors);
+    parser.addOption(twoColors);
 
     Outcome outcome;
     if (!parser.parse(arguments)) {
@@ -103,12 +319,77 @@ Outcome parse(const QStringList &arguments)
         outcome.exitStatus = ExitSuccess;
         outcome.standardOutput = programName() + QLatin1Char(' ') + QStringLiteral(VRILLANE_VERSION) + QLatin1Char('\n');
     }
+    if (outcome.exitStatus)
+        return outcome;
+
+    const auto fail = [&](const QString &message) {
+        outcome.exitStatus = ExitUsage;
+        outcome.standardError = oneLine(message);
+        return outcome;
+    };
+    Request &request = outcome.request;
+    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
+        const OptionFlag &flag = optionFlags[i];
+        if (!parser.isSet(*flagOptions[i]))
+            continue;
+        const QString value = parser.value(*flagOptions[i]);
+        const OptionRanges::Range &range = OptionRanges::range(flag.range);
+        const std::optional<int> position = sliderPosition(value, range);
+        if (!position) {
+            return fail(QStringLiteral("--%1 takes %2, not '%3'")
+                                .arg(QLatin1String(flag.name), rangeText(range), value));
+        }
+        request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
+    }
+    if (parser.isSet(scheme)) {
+        const std::optional<int> index = schemeIndex(parser.value(scheme));
+        if (!index) {
+            return fail(QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not '%2'")
+                                .arg(ColorSchemes::Count - 1)
+                                .arg(parser.value(scheme)));
+        }
+        request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
+    }
+    if (parser.isSet(randomColors) && parser.isSet(twoColors))
+        return fail(QStringLiteral("--random-colors and --two-colors exclude each other"));
+    if (parser.isSet(randomColors) || parser.isSet(twoColors))
+        request.overrides.emplace_back(SettingKeys::Option, parser.isSet(randomColors) ? "1" : "0");
+
+    if (parser.isSet(windowId)) {
+        const std::optional<unsigned long> id = parseWindowId(parser.value(windowId));
+        if (!id) {
+            return fail(QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not '%1'")
+                                .arg(parser.value(windowId)));
+        }
+        request.target = Target::ForeignWindow;
+        request.windowId = *id;
+    } else if (parser.isSet(root)) {
+        request.target = Target::RootWindow;
+        // A daemon names the window it made for its saver here.
+        if (!saverWindow.isEmpty()) {
+            const std::optional<unsigned long> id = parseWindowId(saverWindow);
+            if (!id)
+                return fail(QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: '%1'").arg(saverWindow));
+            request.target = Target::ForeignWindow;
+            request.windowId = *id;
+        }
+    }
+    if (parser.isSet(zoom)) {
+        const std::optional<long long> n = wholeNumber(parser.value(zoom));
+        if (!n || *n < 1 || *n > MaximumZoom) {
+            return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
+                                .arg(MaximumZoom)
+                                .arg(parser.value(zoom)));
+        }
+        if (request.target == Target::MainWindow)
+            return fail(QStringLiteral("--zoom is for the saver's windows: give --window-id or --root"));
+        request.zoom = int(*n);
+    }
     return outcome;
 }
 
-std::optional<int> handle(const QStringList &arguments)
+std::optional<int> handle(const Outcome &outcome)
 {
-    const Outcome outcome = parse(arguments);
     print(stdout, outcome.standardOutput);
     print(stderr, outcome.standardError);
     return outcome.exitStatus;

@@ -1,14 +1,16 @@
 #ifndef VRILLANE_COMMANDLINE_H
 #define VRILLANE_COMMANDLINE_H
 
+#include "settings/storedsettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The program's command line and its name as the desktop knows it. Qt's own
-// options (-platform, -style, -display ...) are taken out by QApplication
-// before the command line is read here.
+// The program's command line and its name as the desktop knows it. It is
+// read before anything needs a display: Qt's own options (-platform, -style,
+// -display ...) are passed over here and left to the application object.
 namespace CommandLine {
 
 // The application id: the names of the installed desktop file, icon and
@@ -20,21 +22,49 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitRuntimeError = 1;
 inline constexpr int ExitUsage = 2;
 
-// What a command line asks for: run the program, or end at once with this
-// status after printing the texts.
+// The largest whole-number zoom of the saver's picture.
+inline constexpr int MaximumZoom = 8;
+
+// Where a run draws: its own main window, or a window someone else made
+// (the screen saver's): one given by id, or the root window.
+enum class Target { MainWindow, ForeignWindow, RootWindow };
+
+struct Request
+{
+    Target target = Target::MainWindow;
+    // The X window id of a ForeignWindow target.
+    unsigned long windowId = 0;
+    // The saver picture's zoom; 0 for the one that fits the monitor.
+    int zoom = 0;
+    // The options the flags give for this run, as stored texts.
+    StoredSettings::Texts overrides;
+};
+
+// What a command line asks for: run the program as request says, or end at
+// once with this status after printing the texts.
 struct Outcome
 {
     std::optional<int> exitStatus;
     QString standardOutput;
     QString standardError;
+    Request request;
 };
 
-// Reads the arguments, the program's name or path first.
-Outcome parse(const QStringList &arguments);
+// The arguments without Qt's own options and their values, the program's
+// name or path first.
+QStringList withoutQtOptions(const QStringList &arguments);
 
-// Prints what parse() asks for. Nothing when the program is to run;
+// Reads the arguments, the program's name or path first, Qt's options taken
+// out. saverWindow is the XSCREENSAVER_WINDOW variable, the window a
+// screen-saver daemon made for --root, or empty.
+Outcome parse(const QStringList &arguments, const QString &saverWindow = {});
+
+// An X window id in hex (0x...) or decimal; nothing for anything else or 0.
+std::optional<unsigned long> parseWindowId(const QString &text);
+
+// Prints what the outcome asks for. Nothing when the program is to run;
 // otherwise the status to end with.
-std::optional<int> handle(const QStringList &arguments);
+std::optional<int> handle(const Outcome &outcome);
 
 // The application's name, version, desktop file name and window icon.
 void identifyApplication();

@@ -1,14 +1,43 @@
 #include "app/application.h"
 #include "app/commandline.h"
+#include "platform/displayguard.h"
+#include "saver/saver.h"
+#include "settings/runoverrides.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
-    CommandLine::identifyApplication();
-    // QApplication has taken out Qt's own options (-platform, -style ...).
-    if (const std::optional<int> status = CommandLine::handle(QCoreApplication::arguments()))
+    // The command line first: --help, --version and a wrong option need no
+    // display.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const CommandLine::Outcome outcome = CommandLine::parse(CommandLine::withoutQtOptions(arguments),
+                                                            qEnvironmentVariable("XSCREENSAVER_WINDOW"));
+    if (const std::optional<int> status = CommandLine::handle(outcome))
         return *status;
+    RunOverrides::set(outcome.request.overrides);
+    if (outcome.request.target != CommandLine::Target::MainWindow)
+        return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom);
+
+    // Without a display Qt would abort: one line and a failure status instead.
+    DisplayGuard guard(CommandLine::ExitRuntimeError);
+    Application app(argc, argv);
+    guard.release();
+    CommandLine::identifyApplication();
     return runProgram();
 }

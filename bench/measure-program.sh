@@ -8,17 +8,20 @@
 #   sh bench/measure-program.sh --build /tmp/build-measure            # 319x403
 #   sh bench/measure-program.sh --build /tmp/build-measure --size 2560x1440
 #   sh bench/measure-program.sh --build /tmp/build-measure --about    # + About box
-#   sh bench/measure-program.sh --build /tmp/build-measure --all      # all three
+#   sh bench/measure-program.sh --build /tmp/build-measure --saver    # vrillane --root
+#   sh bench/measure-program.sh --build /tmp/build-measure --all      # all four
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
-#   --no-wm (no openbox), --program PATH (another build of the program; the
+#   --saver (the screen saver, vrillane --root, on a 1920x1080 screen of its
+#   own without a window manager, measured on the root window), --no-wm (no openbox), --program PATH (another build of the program; the
 #   counter still comes from --build).
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
 #   program size=319x403 sleep=0 fps=980.8 cpu=61.0% xserver_cpu=43.7% kb_per_frame=502.2 ...
 #   about size=384x327 sleep=0 fps=919.2 cpu=69.3% xserver_cpu=26.3% kb_per_frame=324.3 upload=369x225+8+8 ...
+#   saver size=1920x1080 sleep=0 fps=60.0 cpu=1.2% xserver_cpu=1.0% kb_per_frame=65.0 upload=... ...
 # size         the window's client area (the About picture is the upload rectangle)
 # fps          pictures that reached the window per second: the program's
 #              PutImage/ShmPutImage requests seen through RECORD, the uploads
@@ -42,6 +45,7 @@ sleep_ms=""
 seconds=5
 warmup=1
 about=0
+saver=0
 all=0
 use_wm=1
 
@@ -67,9 +71,10 @@ while [ $# -gt 0 ]; do
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
         --warmup) [ $# -ge 2 ] || die "--warmup needs a number"; warmup=$2; shift 2 ;;
         --about) about=1; shift ;;
+        --saver) saver=1; shift ;;
         --all) all=1; shift ;;
         --no-wm) use_wm=0; shift ;;
-        -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,38p' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
 done
@@ -154,8 +159,9 @@ value() {
 # One measurement of window $2, printed as a line starting with $1.
 measure() {
     label=$1 window=$2
+    shift 2
     result=$("$counter" --window "$window" --program-pid "$program_pid" --server-pid "$xvfb_pid" \
-        --warmup "$warmup" --seconds "$seconds") || die "xframecount failed"
+        --warmup "$warmup" --seconds "$seconds" "$@") || die "xframecount failed"
     frames=$(value frames "$result")
     uploads=$(value uploads "$result")
     wall=$(value seconds "$result")
@@ -244,10 +250,41 @@ run() {
     stop
 }
 
+# The screen saver as a daemon starts it: on the root window of a 1920x1080
+# screen, no window manager, the options from a fresh store.
+run_saver() {
+    rm -rf "${tmp:?}/home" "${tmp:?}/display"
+    mkdir -p "$tmp/home/config"
+    conf="$tmp/home/config/RUD.conf"
+    : > "$conf"
+    if [ -n "$sleep_ms" ]; then
+        printf '[Options]\nSleep=%s\n' "$sleep_ms" >> "$conf"
+    fi
+    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    wait_until 10 display_ready || die_log "$tmp/xvfb.log" "Xvfb did not start"
+    DISPLAY=:$(head -n 1 "$tmp/display")
+    export DISPLAY
+    root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-fA-F]*\).*/\1/p')
+    [ -n "$root" ] || die "no root window id"
+    env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home" \
+        "$program" --root >"$tmp/program.log" 2>&1 &
+    program_pid=$!
+    # It starts within the counter's warm-up.
+    # The server owns the root window: every client's uploads to it count,
+    # and the saver is the only client drawing there.
+    measure saver "$root" --any-client
+    kill -0 "$program_pid" 2>/dev/null || die_log "$tmp/program.log" "the saver exited early"
+    stop
+}
+
 all_refresh_printed=0
 if [ "$all" -eq 1 ]; then
     run "" 1
     run 2560x1440 0
+    run_saver
+elif [ "$saver" -eq 1 ]; then
+    run_saver
 else
     run "$size" "$about"
 fi

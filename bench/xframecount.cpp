@@ -3,7 +3,11 @@
 // over a measuring interval after a warm-up.
 //
 //   xframecount --window ID [--program-pid PID] [--server-pid PID]
-//               [--warmup SECONDS] [--seconds SECONDS] [--verbose]
+//               [--warmup SECONDS] [--seconds SECONDS] [--any-client] [--verbose]
+//
+// --any-client records every client's requests, for a window no client owns
+// (the root window, into which a screen saver draws); the measured program
+// must then be the only one drawing into it.
 //
 // Prints one line of key=value pairs on standard output:
 //   seconds, frames, fps, uploads, kb_per_frame, request_kb_per_frame,
@@ -273,6 +277,7 @@ int main(int argc, char **argv)
     Counter counter;
     long programPid = 0, serverPid = 0;
     double warmup = 1, seconds = 5;
+    bool anyClient = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char * {
@@ -294,9 +299,11 @@ int main(int argc, char **argv)
             seconds = std::strtod(value(), nullptr);
         else if (arg == "--verbose")
             counter.verbose = true;
+        else if (arg == "--any-client")
+            anyClient = true;
         else {
             std::fprintf(stderr, "usage: xframecount --window ID [--program-pid PID] [--server-pid PID] "
-                                 "[--warmup S] [--seconds S] [--verbose]\n");
+                                 "[--warmup S] [--seconds S] [--any-client] [--verbose]\n");
             return 2;
         }
     }
@@ -334,7 +341,7 @@ int main(int argc, char **argv)
         ranges[1]->ext_requests.ext_minor.last = ShmPutImageMinor;
     }
     // Any resource of a client names that client: the window names its owner.
-    XRecordClientSpec client = counter.window;
+    XRecordClientSpec client = anyClient ? XRecordClientSpec(XRecordAllClients) : counter.window;
     XRecordContext context = XRecordCreateContext(control, XRecordFromClientSequence, &client, 1, ranges, 2);
     XFree(ranges[0]);
     XFree(ranges[1]);

@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "platform/twips.h"
 #include "settings/conversions.h"
+#include "settings/runoverrides.h"
 #include "settings/savesettings.h"
 #include "settings/settingsstore.h"
 #include "settings/storedsettings.h"
@@ -114,8 +115,9 @@ void RUD::startUp()
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
     // The Options dialog is created, hidden, with this window's icon.
     Q_EMIT optionsDialogNeeded(windowIcon());
-    // The stored options go straight into the fields, no setter runs.
-    storeFields(StoredSettings::readOptions(SettingsStore::lookup(), m_centerX));
+    // The stored options, or the command line's for this run, go straight
+    // into the fields, no setter runs.
+    storeFields(StoredSettings::readOptions(RunOverrides::over(SettingsStore::lookup()), m_centerX));
     // The rungs, their phases and colours.
     allocateLines();
     SetColors(True);

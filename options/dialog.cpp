@@ -1,6 +1,7 @@
 #include "options/dialog.h"
 
 #include "helix/colorschemes.h"
+#include "helix/optionranges.h"
 #include "options/captionframe.h"
 #include "options/colorswatch.h"
 #include "options/optionbutton.h"
@@ -41,35 +42,39 @@ struct SliderRow
     const char *labelName;
     int top;
     int labelWidth;
-    int minimum;
-    int maximum;
-    int designValue;
     const char *caption; // the label reads "caption: (value)"
-    bool tenths; // the value shown and given is the slider's value / 10
     void (*apply)(HelixModel &model, int value);
 };
 
 // In the order of the sliders' names. The label of HScroll5 is Label6:
 // Label5 belongs to the scheme list.
 constexpr SliderRow sliderRows[] = {
-    { "HScroll1", "Label1", 360, 1335, 0, 100, 0, "Sleep", false,
+    { "HScroll1", "Label1", 360, 1335, "Sleep",
       [](HelixModel &m, int v) { m.setSov(std::int16_t(v)); } },
-    { "HScroll2", "Label2", 720, 1335, 1, 40, 10, "Speed", true,
+    { "HScroll2", "Label2", 720, 1335, "Speed",
       [](HelixModel &m, int v) { m.setFart(v / 10.0); } },
-    { "HScroll3", "Label3", 1080, 1335, 1, 10, 3, "Atom width", false,
+    { "HScroll3", "Label3", 1080, 1335, "Atom width",
       [](HelixModel &m, int v) { m.setAtom(std::int16_t(v)); } },
     // The slider shows the tilt; the model's Angle is a third of it.
-    { "HScroll4", "Label4", 1440, 1335, 0, 90, 5, "Angle", false,
+    { "HScroll4", "Label4", 1440, 1335, "Angle",
       [](HelixModel &m, int v) { m.setAngle(v / 3.0); } },
-    { "HScroll5", "Label6", 1800, 1455, 10, 70, 10, "Line space", true,
+    { "HScroll5", "Label6", 1800, 1455, "Line space",
       [](HelixModel &m, int v) { m.setLineSpace(v / 10.0); } },
-    { "HScroll6", "Label7", 2160, 1455, 0, 360, 10, "For each line", false,
+    { "HScroll6", "Label7", 2160, 1455, "For each line",
       [](HelixModel &m, int v) { m.setDegrees(std::int16_t(v)); } },
-    { "HScroll7", "Label8", 2520, 1455, 0, 150, 50, "RUD Width", false,
+    { "HScroll7", "Label8", 2520, 1455, "RUD Width",
       [](HelixModel &m, int v) { m.setDNAWidth(std::int16_t(v)); } },
-    { "HScroll8", "Label9", 2880, 1575, 10, 300, 50, "Number of lines", false,
+    { "HScroll8", "Label9", 2880, 1575, "Number of lines",
       [](HelixModel &m, int v) { m.setNumberOfLines(std::int16_t(v)); } },
 };
+
+static_assert(std::size(sliderRows) == OptionRanges::Count);
+
+// The slider's range, step and design value, shared with the command line.
+const OptionRanges::Range &rangeOf(const SliderRow &row)
+{
+    return OptionRanges::sliders[std::size_t(&row - sliderRows)];
+}
 
 constexpr int RowLabelLeft = 120;
 constexpr int RowLabelHeight = 255;
@@ -93,7 +98,7 @@ QString realText(double value)
 
 QString valueText(const SliderRow &row, int value)
 {
-    return row.tenths ? realText(value / 10.0) : QString::number(value);
+    return rangeOf(row).divisor == 10 ? realText(value / 10.0) : QString::number(value);
 }
 
 QString labelText(const SliderRow &row, int value)
@@ -112,7 +117,7 @@ int widestLabelText(const SliderRow &row, const QFont &font)
 {
     const QFontMetrics metrics(font);
     int widest = 0;
-    for (int value = row.minimum; value <= row.maximum; ++value)
+    for (int value = rangeOf(row).minimum; value <= rangeOf(row).maximum; ++value)
         widest = std::max(widest, textWidth(metrics, labelText(row, value)));
     return widest;
 }
@@ -260,12 +265,12 @@ void Dialog::createSliderRows(QWidget *frame)
 {
     for (int i = 0; i < SliderCount; ++i) {
         const SliderRow &row = sliderRows[i];
-        QLabel *label = new QLabel(labelText(row, row.designValue), frame);
+        QLabel *label = new QLabel(labelText(row, rangeOf(row).designValue), frame);
         label->setObjectName(QLatin1String(row.labelName));
         label->setGeometry(twipsRect(RowLabelLeft, row.top, row.labelWidth, RowLabelHeight));
         m_valueLabels[i] = label;
 
-        OptionSlider *slider = new OptionSlider(row.minimum, row.maximum, row.designValue, frame);
+        OptionSlider *slider = new OptionSlider(rangeOf(row).minimum, rangeOf(row).maximum, rangeOf(row).designValue, frame);
         slider->setObjectName(QLatin1String(row.sliderName));
         slider->setGeometry(twipsRect(RowControlLeft, row.top, RowControlWidth, SliderHeight));
         // Heard as its caption and the value its label shows.

@@ -83,8 +83,13 @@ struct WindowPresenter::Private
     bool fenceOutstanding = false;
     xcb_get_input_focus_cookie_t fence {};
 
+    enum class Put { Shown, Declined, Lost };
+
     bool connect();
     bool useWindow(xcb_window_t id);
+    // One frame's part into the window: shown, declined for good, or lost
+    // on its way (the window needs all of it again).
+    Put put(xcb_window_t target, const QImage &image, const QRect &rect, const QPoint &offset);
     bool reserve(Segment &segment, std::size_t bytes);
     void sendFence();
     // Waits for the segment's last upload to have been read; false if the
@@ -269,23 +274,63 @@ bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect 
         || image.format() != QImage::Format_RGB32 || window->devicePixelRatioF() != 1.0
         || !image.rect().contains(rect) || rect.isEmpty())
         return false;
-    if (!d->connect() || !d->useWindow(xcb_window_t(window->winId()))) {
-        d->declined = true;
+    switch (d->put(xcb_window_t(window->winId()), image, rect, offset)) {
+    case Private::Put::Shown:
+        return true;
+    case Private::Put::Declined:
+        return false;
+    case Private::Put::Lost:
+        // A frame did not reach the window: Qt paints it all again.
+        window->update();
         return false;
     }
+    return false;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(image);
+    Q_UNUSED(rect);
+    Q_UNUSED(offset);
+    return false;
+#endif
+}
+
+bool WindowPresenter::presentInto(unsigned long nativeWindow, const QImage &image, const QRect &rect,
+                                  const QPoint &offset)
+{
+#ifdef VRILLANE_HAVE_XCB_SHM
+    if (d->declined || !nativeWindow || image.format() != QImage::Format_RGB32 || !image.rect().contains(rect)
+        || rect.isEmpty())
+        return false;
+    return d->put(xcb_window_t(nativeWindow), image, rect, offset) == Private::Put::Shown;
+#else
+    Q_UNUSED(nativeWindow);
+    Q_UNUSED(image);
+    Q_UNUSED(rect);
+    Q_UNUSED(offset);
+    return false;
+#endif
+}
+
+#ifdef VRILLANE_HAVE_XCB_SHM
+WindowPresenter::Private::Put WindowPresenter::Private::put(xcb_window_t target, const QImage &image,
+                                                            const QRect &rect, const QPoint &offset)
+{
+    if (!connect() || !useWindow(target)) {
+        declined = true;
+        return Put::Declined;
+    }
+    WindowPresenter::Private *d = this;
     Private::Segment &segment = d->segments[d->next];
     d->next = 1 - d->next;
     if (!d->settle(segment)) {
-        // A frame did not reach the window: Qt paints it all again.
         d->declined = true;
         d->freeAll();
-        window->update();
-        return false;
+        return Put::Lost;
     }
     const std::size_t stride = std::size_t(image.bytesPerLine());
     if (stride / 4 > 0xffff || image.height() > 0xffff || !d->reserve(segment, stride * std::size_t(image.height()))) {
         d->declined = true;
-        return false;
+        return Put::Declined;
     }
     const std::size_t rowBytes = std::size_t(rect.width()) * 4;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -306,12 +351,6 @@ bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect 
     if (following.pending && !following.fenced)
         d->sendFence();
     xcb_flush(d->connection);
-    return true;
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(image);
-    Q_UNUSED(rect);
-    Q_UNUSED(offset);
-    return false;
-#endif
+    return Put::Shown;
 }
+#endif

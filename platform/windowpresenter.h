@@ -27,6 +27,11 @@ public:
     // Shows the part rect of image (RGB32) in window's client area at rect
     // moved by offset; false, having shown nothing, when it can't.
     bool present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset);
+    // The same into an X window known only by its id, one the program need
+    // not have made (a screen saver's); rect moved by offset must lie in
+    // the window. False, having shown nothing, when the display can't take
+    // such frames or the upload did not reach the window (it went away).
+    bool presentInto(unsigned long nativeWindow, const QImage &image, const QRect &rect, const QPoint &offset);
     // Gives back the shared memory and the server's resources for it.
     void release();
 

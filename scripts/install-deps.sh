@@ -7,12 +7,16 @@ set -eu
 # puts frames straight into the window); tests and benchmarks (Xvfb, openbox
 # and the X tools drive and watch the real window; locales gives the tests a
 # decimal-comma locale); the desktop files' validators and the Debian
-# package; the Windows cross build and Wine.
+# package; the Windows cross build and Wine; xmllint checks the screen
+# saver's settings description; the classic screen-saver collection's
+# daemon, which a test lets start the saver.
 packages="cmake make ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libx11-dev fonts-liberation
 libgtest-dev googletest libbenchmark-dev xvfb xdotool openbox x11-utils x11-xserver-utils
 libxtst-dev libxdamage-dev locales
 desktop-file-utils appstream mandoc lintian dpkg-dev
-g++-mingw-w64-x86-64-posix wine wine64 unzip"
+g++-mingw-w64-x86-64-posix wine wine64 unzip
+libxml2-utils
+xscreensaver"
 
 missing=""
 for package in $packages; do

@@ -104,7 +104,7 @@ ScreenSession::~ScreenSession()
     }
 }
 
-bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
+void ScreenSession::prepareProgram(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &entry : environment)
@@ -113,9 +113,22 @@ bool ScreenSession::startProgram(const QStringList &environment, const QString &
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+bool ScreenSession::startProgram(const QStringList &environment, const QString &binary)
+{
+    prepareProgram(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.start(binary, {});
+    return m_program.waitForStarted(10000);
+}
+
+bool ScreenSession::startProgramWith(const QStringList &arguments, const QStringList &environment)
+{
+    prepareProgram(environment);
+    m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    m_program.start(QStringLiteral(VRILLANE_BINARY), arguments);
     return m_program.waitForStarted(10000);
 }
 
@@ -207,6 +220,67 @@ QImage ScreenSession::grabScreen(unsigned long window) const
         return QImage();
     const QImage screen = grab(DefaultRootWindow(m_display));
     return screen.copy(QRect(position(window), QSize(attributes.width, attributes.height)));
+}
+
+unsigned long ScreenSession::createWindow(const QRect &geometry, unsigned long background) const
+{
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), geometry.x(), geometry.y(),
+                                              unsigned(geometry.width()), unsigned(geometry.height()), 0, 0,
+                                              background);
+    // Placed where asked, whatever window manager runs.
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(m_display, window, CWOverrideRedirect, &attributes);
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    waitUntil([&] { return isViewable(window); });
+    return window;
+}
+
+void ScreenSession::resizeWindow(unsigned long window, const QSize &size) const
+{
+    XResizeWindow(m_display, window, unsigned(size.width()), unsigned(size.height()));
+    XSync(m_display, False);
+}
+
+void ScreenSession::mapWindow(unsigned long window, bool mapped) const
+{
+    if (mapped)
+        XMapRaised(m_display, window);
+    else
+        XUnmapWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void ScreenSession::destroyWindow(unsigned long window) const
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+namespace {
+bool accessRefused = false;
+} // namespace
+
+bool ScreenSession::canTakeButtons(unsigned long window) const
+{
+    XSync(m_display, False);
+    accessRefused = false;
+    const auto previous = XSetErrorHandler([](Display *, XErrorEvent *error) {
+        accessRefused = accessRefused || error->error_code == BadAccess;
+        return 0;
+    });
+    XSelectInput(m_display, window, ButtonPressMask);
+    XSync(m_display, False);
+    XSelectInput(m_display, window, NoEventMask);
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return !accessRefused;
+}
+
+unsigned long ScreenSession::rootWindow() const
+{
+    return m_display ? DefaultRootWindow(m_display) : 0;
 }
 
 void ScreenSession::requestClose(unsigned long window) const

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,9 @@ public:
     // Starts the program (or another build of it) on this display with the
     // test's settings store; environment holds extra NAME=value entries.
     bool startProgram(const QStringList &environment = {}, const QString &binary = QStringLiteral(VRILLANE_BINARY));
+    // The same with these arguments, its standard output and error kept
+    // for the test (program().readAllStandardError()).
+    bool startProgramWith(const QStringList &arguments, const QStringList &environment = {});
     QProcess &program() { return m_program; }
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);
@@ -64,6 +68,16 @@ public:
     // What the user sees where the window is: the screen's own pixels, with
     // whatever lies on top of the window.
     QImage grabScreen(unsigned long window) const;
+    // Plain windows of the test's own, as a screen-saver daemon makes one
+    // for its saver: black, mapped, and waited for until viewable.
+    unsigned long createWindow(const QRect &geometry, unsigned long background = 0) const;
+    void resizeWindow(unsigned long window, const QSize &size) const;
+    void mapWindow(unsigned long window, bool mapped) const;
+    void destroyWindow(unsigned long window) const;
+    unsigned long rootWindow() const;
+    // Whether this test's own connection may take the window's mouse
+    // buttons: only one client may, and one that took them first keeps them.
+    bool canTakeButtons(unsigned long window) const;
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window) const;
     // Input through the XTEST extension (xdotool).
@@ -72,6 +86,7 @@ public:
 
 private:
     void xdotool(const QStringList &arguments) const;
+    void prepareProgram(const QStringList &environment);
 
     bool startWindowManager();
 

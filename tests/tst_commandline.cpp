@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +14,8 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,7 +68,11 @@ TEST_P(ParseTest, asksForWhatTheArgumentsSay)
     case Prints::Help:
         EXPECT_TRUE(outcome.standardOutput.startsWith(QStringLiteral("Usage: vrillane [options]\n")))
             << outcome.standardOutput.toStdString();
-        for (const char *option : { "-h, --help", "-v, --version", "Options dialog", "-platform" })
+        for (const char *option : { "-h, --help", "-v, --version", "Options dialog", "-platform", "--window-id <id>",
+                                    "--root", "--zoom <N>", "--sleep <ms>", "--speed <degrees>", "--atom <pixels>",
+                                    "--tilt <degrees>", "--line-space <pixels>", "--for-each-line <degrees>",
+                                    "--width <pixels>", "--lines <count>", "--scheme <scheme>", "--random-colors",
+                                    "--two-colors" })
             EXPECT_TRUE(outcome.standardOutput.contains(QLatin1String(option))) << option;
         EXPECT_TRUE(outcome.standardOutput.endsWith(QLatin1Char('\n')));
         break;
@@ -89,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{ "unknownShort", { arg("-x") }, 2, Prints::Nothing, "unknown option '-x'" },
         ParseCase{ "unknownSingleDashWord", { arg("-fullscreen") }, 2, Prints::Nothing,
                    "unknown option '-fullscreen'" },
-        ParseCase{ "unknownWithValue", { arg("--speed=3") }, 2, Prints::Nothing, "unknown option '--speed'" },
+        ParseCase{ "unknownWithValue", { arg("--sped=3") }, 2, Prints::Nothing, "unknown option '--sped'" },
         ParseCase{ "unknownBeatsHelp", { arg("--help"), arg("--foo") }, 2, Prints::Nothing,
                    "unknown option '--foo'" },
         ParseCase{ "positional", { arg("picture.png") }, 2, Prints::Nothing, "unexpected argument 'picture.png'" },
@@ -100,6 +107,206 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{ "loneDash", { arg("-") }, 2, Prints::Nothing, "unexpected argument '-'" },
         ParseCase{ "valueOnAFlag", { arg("--help=yes") }, 2, Prints::Nothing, "Unexpected value after '--help'." }),
     [](const ::testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+// The flags of the helix options and of the saver: what each asks for.
+using Texts = StoredSettings::Texts;
+
+struct FlagCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *saverWindow; // XSCREENSAVER_WINDOW
+    CommandLine::Target target;
+    unsigned long windowId;
+    int zoom;
+    Texts overrides;
+};
+
+void PrintTo(const FlagCase &c, std::ostream *os) { *os << c.name; }
+
+class FlagTest : public ::testing::TestWithParam<FlagCase>
+{
+};
+
+TEST_P(FlagTest, givesTheRunItsTargetAndOptions)
+{
+    const FlagCase &c = GetParam();
+    QStringList arguments{ QStringLiteral("vrillane") };
+    arguments += c.arguments;
+    const CommandLine::Outcome outcome = CommandLine::parse(arguments, QString::fromUtf8(c.saverWindow));
+    EXPECT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
+    EXPECT_EQ(outcome.standardError, QString());
+    EXPECT_EQ(outcome.request.target, c.target);
+    EXPECT_EQ(outcome.request.windowId, c.windowId);
+    EXPECT_EQ(outcome.request.zoom, c.zoom);
+    EXPECT_EQ(outcome.request.overrides, c.overrides);
+}
+
+using CommandLine::Target;
+using namespace SettingKeys;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, FlagTest,
+    ::testing::Values(
+        FlagCase{ "noFlags", {}, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "windowIdHex", { arg("--window-id"), arg("0x600008") }, "", Target::ForeignWindow, 0x600008, 0, {} },
+        FlagCase{ "windowIdDecimal", { arg("--window-id=6291464") }, "", Target::ForeignWindow, 6291464, 0, {} },
+        FlagCase{ "windowIdOneDash", { arg("-window-id"), arg("0X1a") }, "", Target::ForeignWindow, 0x1a, 0, {} },
+        FlagCase{ "root", { arg("--root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "rootOneDash", { arg("-root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "rootTakesTheDaemonsWindow", { arg("-root") }, "0x600008", Target::ForeignWindow, 0x600008, 0, {} },
+        FlagCase{ "daemonsWindowInDecimal", { arg("--root") }, "4194313", Target::ForeignWindow, 4194313, 0, {} },
+        FlagCase{ "windowIdWinsOverTheDaemons", { arg("--root"), arg("--window-id"), arg("0x42") }, "0x600008",
+                  Target::ForeignWindow, 0x42, 0, {} },
+        FlagCase{ "daemonsWindowOnlyForRoot", {}, "0x600008", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "zoom", { arg("--root"), arg("--zoom"), arg("3") }, "", Target::RootWindow, 0, 3, {} },
+        FlagCase{ "zoomLeast", { arg("--window-id"), arg("7"), arg("--zoom=1") }, "", Target::ForeignWindow, 7, 1, {} },
+        FlagCase{ "zoomMost", { arg("--root"), arg("--zoom"), arg("8") }, "", Target::RootWindow, 0, 8, {} },
+        FlagCase{ "sleepEnds", { arg("--sleep"), arg("0"), arg("--lines"), arg("300") }, "", Target::MainWindow, 0, 0,
+                  { { Sleep, "0" }, { NumberOfLines, "300" } } },
+        FlagCase{ "speedInTenths", { arg("--speed"), arg("1.5") }, "", Target::MainWindow, 0, 0, { { Speed, "1.5" } } },
+        FlagCase{ "speedLeast", { arg("--speed=0.1") }, "", Target::MainWindow, 0, 0, { { Speed, "0.1" } } },
+        FlagCase{ "speedBetweenStepsTakesTheNearer", { arg("--speed"), arg("2.46") }, "", Target::MainWindow, 0, 0,
+                  { { Speed, "2.5" } } },
+        FlagCase{ "speedWithTrailingZeros", { arg("--speed"), arg("4.00") }, "", Target::MainWindow, 0, 0,
+                  { { Speed, "4" } } },
+        FlagCase{ "tiltKeptAsAThird", { arg("--tilt"), arg("10") }, "", Target::MainWindow, 0, 0,
+                  { { Angle, "3.3333333333333335" } } },
+        FlagCase{ "lineSpace", { arg("--line-space"), arg("1") }, "", Target::MainWindow, 0, 0, { { LineSpace, "1" } } },
+        FlagCase{ "everySlider",
+                  { arg("--atom"), arg("10"), arg("--for-each-line"), arg("360"), arg("--width"), arg("0") }, "",
+                  Target::MainWindow, 0, 0, { { Atom, "10" }, { Degrees, "360" }, { DNAWidth, "0" } } },
+        FlagCase{ "lastOfARepeatedFlag", { arg("--atom"), arg("2"), arg("--atom"), arg("4") }, "", Target::MainWindow,
+                  0, 0, { { Atom, "4" } } },
+        FlagCase{ "schemeByNumber", { arg("--scheme"), arg("17") }, "", Target::MainWindow, 0, 0,
+                  { { ListIndex, "17" } } },
+        FlagCase{ "schemeByName", { arg("--scheme"), arg("Blue - Light blue") }, "", Target::MainWindow, 0, 0,
+                  { { ListIndex, "8" } } },
+        FlagCase{ "schemeByNameInAnyCase", { arg("--scheme=green - white") }, "", Target::MainWindow, 0, 0,
+                  { { ListIndex, "16" } } },
+        FlagCase{ "randomColors", { arg("--random-colors") }, "", Target::MainWindow, 0, 0, { { Option, "1" } } },
+        FlagCase{ "twoColors", { arg("-two-colors"), arg("-root") }, "", Target::RootWindow, 0, 0,
+                  { { Option, "0" } } }),
+    [](const ::testing::TestParamInfo<FlagCase> &info) { return std::string(info.param.name); });
+
+// A wrong value: status 2 and one line naming the flag and what it takes.
+struct BadFlagCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *saverWindow;
+    const char *message;
+};
+
+void PrintTo(const BadFlagCase &c, std::ostream *os) { *os << c.name; }
+
+class BadFlagTest : public ::testing::TestWithParam<BadFlagCase>
+{
+};
+
+TEST_P(BadFlagTest, endsWithUsageStatusAndOneLine)
+{
+    const BadFlagCase &c = GetParam();
+    QStringList arguments{ QStringLiteral("vrillane") };
+    arguments += c.arguments;
+    const CommandLine::Outcome outcome = CommandLine::parse(arguments, QString::fromUtf8(c.saverWindow));
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(outcome.standardOutput, QString());
+    EXPECT_EQ(outcome.standardError, QStringLiteral("vrillane: ") + QString::fromUtf8(c.message) + QLatin1Char('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, BadFlagTest,
+    ::testing::Values(
+        BadFlagCase{ "sleepAbove", { arg("--sleep"), arg("101") }, "",
+                     "--sleep takes a whole number from 0 to 100, not '101'" },
+        BadFlagCase{ "sleepNegative", { arg("--sleep=-1") }, "", "--sleep takes a whole number from 0 to 100, not '-1'" },
+        BadFlagCase{ "sleepNotWhole", { arg("--sleep"), arg("2.5") }, "",
+                     "--sleep takes a whole number from 0 to 100, not '2.5'" },
+        BadFlagCase{ "speedBelow", { arg("--speed"), arg("0.04") }, "",
+                     "--speed takes a number from 0.1 to 4 in steps of 0.1, not '0.04'" },
+        BadFlagCase{ "speedAbove", { arg("--speed"), arg("4.1") }, "",
+                     "--speed takes a number from 0.1 to 4 in steps of 0.1, not '4.1'" },
+        BadFlagCase{ "speedWords", { arg("--speed"), arg("fast") }, "",
+                     "--speed takes a number from 0.1 to 4 in steps of 0.1, not 'fast'" },
+        BadFlagCase{ "speedExponent", { arg("--speed"), arg("1e0") }, "",
+                     "--speed takes a number from 0.1 to 4 in steps of 0.1, not '1e0'" },
+        BadFlagCase{ "atomZero", { arg("--atom"), arg("0") }, "", "--atom takes a whole number from 1 to 10, not '0'" },
+        BadFlagCase{ "tiltAbove", { arg("--tilt"), arg("91") }, "", "--tilt takes a whole number from 0 to 90, not '91'" },
+        BadFlagCase{ "lineSpaceBelow", { arg("--line-space"), arg("0.9") }, "",
+                     "--line-space takes a number from 1 to 7 in steps of 0.1, not '0.9'" },
+        BadFlagCase{ "forEachLineAbove", { arg("--for-each-line"), arg("361") }, "",
+                     "--for-each-line takes a whole number from 0 to 360, not '361'" },
+        BadFlagCase{ "widthAbove", { arg("--width"), arg("151") }, "",
+                     "--width takes a whole number from 0 to 150, not '151'" },
+        BadFlagCase{ "linesBelow", { arg("--lines"), arg("9") }, "",
+                     "--lines takes a whole number from 10 to 300, not '9'" },
+        BadFlagCase{ "linesHuge", { arg("--lines"), arg("99999999999") }, "",
+                     "--lines takes a whole number from 10 to 300, not '99999999999'" },
+        BadFlagCase{ "linesEmpty", { arg("--lines=") }, "", "--lines takes a whole number from 10 to 300, not ''" },
+        BadFlagCase{ "schemeAbove", { arg("--scheme"), arg("18") }, "",
+                     "--scheme takes a whole number from 0 to 17 or a scheme's name, not '18'" },
+        BadFlagCase{ "schemeUnknownName", { arg("--scheme"), arg("Purple - Gold") }, "",
+                     "--scheme takes a whole number from 0 to 17 or a scheme's name, not 'Purple - Gold'" },
+        BadFlagCase{ "bothColorModes", { arg("--random-colors"), arg("--two-colors") }, "",
+                     "--random-colors and --two-colors exclude each other" },
+        BadFlagCase{ "zoomAbove", { arg("--root"), arg("--zoom"), arg("9") }, "",
+                     "--zoom takes a whole number from 1 to 8, not '9'" },
+        BadFlagCase{ "zoomZero", { arg("--root"), arg("--zoom"), arg("0") }, "",
+                     "--zoom takes a whole number from 1 to 8, not '0'" },
+        BadFlagCase{ "zoomWithoutSaver", { arg("--zoom"), arg("2") }, "",
+                     "--zoom is for the saver's windows: give --window-id or --root" },
+        BadFlagCase{ "windowIdWords", { arg("--window-id"), arg("desktop") }, "",
+                     "--window-id takes an X window id in hex (0x...) or decimal, not 'desktop'" },
+        BadFlagCase{ "windowIdZero", { arg("--window-id"), arg("0") }, "",
+                     "--window-id takes an X window id in hex (0x...) or decimal, not '0'" },
+        BadFlagCase{ "windowIdTooLarge", { arg("--window-id"), arg("0x100000000") }, "",
+                     "--window-id takes an X window id in hex (0x...) or decimal, not '0x100000000'" },
+        BadFlagCase{ "windowIdBadHex", { arg("-window-id"), arg("0xg1") }, "",
+                     "--window-id takes an X window id in hex (0x...) or decimal, not '0xg1'" },
+        BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window", "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
+    [](const ::testing::TestParamInfo<BadFlagCase> &info) { return std::string(info.param.name); });
+
+// Qt's own options are passed over, with the value each takes.
+struct QtOptionsCase
+{
+    const char *name;
+    QStringList arguments;
+    QStringList kept;
+};
+
+void PrintTo(const QtOptionsCase &c, std::ostream *os) { *os << c.name; }
+
+class QtOptionsTest : public ::testing::TestWithParam<QtOptionsCase>
+{
+};
+
+TEST_P(QtOptionsTest, leavesTheProgramsOwn)
+{
+    const QtOptionsCase &c = GetParam();
+    QStringList arguments{ QStringLiteral("vrillane") };
+    arguments += c.arguments;
+    QStringList kept{ QStringLiteral("vrillane") };
+    kept += c.kept;
+    EXPECT_EQ(CommandLine::withoutQtOptions(arguments), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, QtOptionsTest,
+    ::testing::Values(
+        QtOptionsCase{ "none", { arg("--root") }, { arg("--root") } },
+        QtOptionsCase{ "styleWithItsValue", { arg("-style"), arg("fusion"), arg("--version") }, { arg("--version") } },
+        QtOptionsCase{ "inlineValue", { arg("-style=fusion"), arg("--speed"), arg("2") },
+                       { arg("--speed"), arg("2") } },
+        QtOptionsCase{ "doubleDash", { arg("--platform"), arg("offscreen"), arg("--root") }, { arg("--root") } },
+        QtOptionsCase{ "display", { arg("-display"), arg(":3"), arg("-root") }, { arg("-root") } },
+        QtOptionsCase{ "flags", { arg("-reverse"), arg("-sync"), arg("--lines"), arg("20") },
+                       { arg("--lines"), arg("20") } },
+        QtOptionsCase{ "afterDoubleDashKept", { arg("--"), arg("-style"), arg("x") },
+                       { arg("--"), arg("-style"), arg("x") } },
+        QtOptionsCase{ "ownOptionsKept", { arg("--window-id"), arg("0x5"), arg("-platformx") },
+                       { arg("--window-id"), arg("0x5"), arg("-platformx") } }),
+    [](const ::testing::TestParamInfo<QtOptionsCase> &info) { return std::string(info.param.name); });
 
 // The desktop matches windows to the installed desktop file by this name.
 TEST(CommandLineIdentity, namesTheApplicationForTheDesktop)
@@ -173,5 +380,78 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{ "unknownOption", { arg("--foo") }, 2, Prints::Nothing, "unknown option '--foo'" },
         ProgramCase{ "positional", { arg("file") }, 2, Prints::Nothing, "unexpected argument 'file'" }),
     [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+// Without any display: the command line is still answered, and only a run
+// that shows something needs one.
+struct NoDisplayCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *platform; // QT_QPA_PLATFORM, or nullptr for none
+    int exitStatus;
+    Prints output;
+    const char *error; // the whole of standard error
+};
+
+void PrintTo(const NoDisplayCase &c, std::ostream *os) { *os << c.name; }
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase>
+{
+protected:
+    static void SetUpTestSuite() { CommandLine::identifyApplication(); }
+};
+
+TEST_P(NoDisplayTest, answersWithoutADisplay)
+{
+    const NoDisplayCase &c = GetParam();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW" })
+        environment.remove(QLatin1String(name));
+    if (c.platform)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VRILLANE_BINARY), c.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.exitStatus);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    if (c.output == Prints::Help)
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: vrillane [options]\n"))) << out.toStdString();
+    else if (c.output == Prints::Version)
+        EXPECT_EQ(out, versionLine());
+    else
+        EXPECT_EQ(out, QString());
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), QString::fromUtf8(c.error));
+    // Nothing was written.
+    EXPECT_TRUE(QDir(config.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, NoDisplayTest,
+    ::testing::Values(
+        NoDisplayCase{ "help", { arg("--help") }, nullptr, 0, Prints::Help, "" },
+        NoDisplayCase{ "version", { arg("--version") }, nullptr, 0, Prints::Version, "" },
+        NoDisplayCase{ "unknownOption", { arg("--fullscreen") }, nullptr, 2, Prints::Nothing,
+                       "vrillane: unknown option '--fullscreen'\nTry 'vrillane --help' for more information.\n" },
+        NoDisplayCase{ "badValue", { arg("--lines"), arg("5") }, nullptr, 2, Prints::Nothing,
+                       "vrillane: --lines takes a whole number from 10 to 300, not '5'\n" },
+        NoDisplayCase{ "window", {}, nullptr, 1, Prints::Nothing,
+                       "vrillane: cannot open a window: no display could be opened (DISPLAY is not set)\n" },
+        NoDisplayCase{ "windowWithFlags", { arg("--speed"), arg("2") }, "xcb", 1, Prints::Nothing,
+                       "vrillane: cannot open a window: no display could be opened (DISPLAY is not set)\n" },
+        NoDisplayCase{ "root", { arg("--root") }, nullptr, 2, Prints::Nothing,
+                       "vrillane: --window-id and --root draw into an X window, and no X display can be reached "
+                       "(DISPLAY is not set)\n" },
+        NoDisplayCase{ "windowIdOnWayland", { arg("--window-id"), arg("0x400001") }, "wayland", 2, Prints::Nothing,
+                       "vrillane: --window-id and --root draw into an X window, and no X display can be reached "
+                       "(DISPLAY is not set)\n" }),
+    [](const ::testing::TestParamInfo<NoDisplayCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -110,6 +110,51 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
     EXPECT_EQ(session.waitForExit(10000), 0);
 }
 
+// The helix options on the command line, in the main window: they show for
+// the run, and a save of the Options dialog keeps the stored values of those
+// the user left alone, while one changed in the dialog is saved.
+TEST_F(ProgramTest, flagsSetOptionsForTheRunOnly)
+{
+    TestStore::write("Options", "ListIndex", QStringLiteral("3"));
+    TestStore::write("Options", "Sleep", QStringLiteral("5"));
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("--scheme"), QStringLiteral("Green - Green"),
+                                           QStringLiteral("--lines"), QStringLiteral("20"), QStringLiteral("--sleep"),
+                                           QStringLiteral("0") }));
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    // Green rungs between blue and red atoms, and nothing else lit.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        bool green = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb pixel = shot.pixel(x, y);
+                if ((pixel & 0xffffff) == 0 || isPure(pixel, 0, 0, 255) || isPure(pixel, 255, 0, 0))
+                    continue;
+                if (!isPure(pixel, 0, 255, 0))
+                    return false;
+                green = true;
+            }
+        }
+        return green;
+    }));
+
+    // The Options dialog, and one step of its sleep slider from the run's 0.
+    session.click(window, 100, 200, 3);
+    const unsigned long options = session.findWindow(QStringLiteral("Options"));
+    ASSERT_NE(options, 0u);
+    session.click(options, 136 + 265 - 8, 32 + 8, 1);
+    session.click(options, 416 + 40, 8 + 12, 1);
+    EXPECT_TRUE(waitUntil([] { return TestStore::read("Options", "Atom").has_value(); }));
+    EXPECT_EQ(TestStore::read("Options", "Sleep"), QStringLiteral("1"));
+    EXPECT_EQ(TestStore::read("Options", "ListIndex"), QStringLiteral("3"));
+    EXPECT_EQ(TestStore::read("Options", "NumberOfLines"), std::nullopt);
+    EXPECT_EQ(TestStore::read("Options", "Speed"), QStringLiteral("1"));
+
+    session.requestClose(window);
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
 // The keyboard's right click: the Menu key, then Shift+F10 once the dialog
 // has been hidden again.
 TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)

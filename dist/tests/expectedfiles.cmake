@@ -4,6 +4,8 @@
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 set(EXPECTED_DATA_FILES
     share/applications/${APP_ID}.desktop
+    share/applications/screensavers/vrillane.desktop
+    share/xscreensaver/config/vrillane.xml
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
     share/man/man6/vrillane.6.gz
@@ -55,6 +57,14 @@ function(check_installed_tree root bindir exec)
     foreach(line IN ITEMS "Exec=${exec}" "Icon=${APP_ID}" "Name=Vrillane")
         if(NOT line IN_LIST desktop)
             message(FATAL_ERROR "The desktop file has no line ${line}")
+        endif()
+    endforeach()
+
+    # The savers' list starts it on the root window.
+    file(STRINGS "${root}/share/applications/screensavers/vrillane.desktop" saver)
+    foreach(line IN ITEMS "Exec=${exec} --root" "TryExec=${exec}" "Categories=Screensaver;")
+        if(NOT line IN_LIST saver)
+            message(FATAL_ERROR "The screen saver's desktop file has no line ${line}")
         endif()
     endforeach()
 

@@ -1,5 +1,6 @@
 # Runs a validator: passes when it exits 0 and, with SILENT, prints nothing.
-#   cmake -DTOOL=<path> -DTOOL_NAME=<name> [-DSILENT=ON] -P runvalidator.cmake -- <arguments>
+# With HINTS_ONLY, every line it prints must be a hint.
+#   cmake -DTOOL=<path> -DTOOL_NAME=<name> [-DSILENT=ON|-DHINTS_ONLY=ON] -P runvalidator.cmake -- <arguments>
 cmake_minimum_required(VERSION 3.25)
 if(NOT TOOL OR NOT EXISTS "${TOOL}")
     message(FATAL_ERROR "${TOOL_NAME} is not installed (scripts/install-deps.sh installs it)")
@@ -24,4 +25,14 @@ if(NOT status EQUAL 0)
 endif()
 if(SILENT AND NOT output STREQUAL "")
     message(FATAL_ERROR "${TOOL_NAME} found something to say")
+endif()
+if(HINTS_ONLY)
+    # Semicolons would split the lines further.
+    string(REPLACE ";" "," lines "${output}")
+    string(REPLACE "\n" ";" lines "${lines}")
+    foreach(line IN LISTS lines)
+        if(NOT line STREQUAL "" AND NOT line MATCHES ": hint: ")
+            message(FATAL_ERROR "${TOOL_NAME} found more than hints to give")
+        endif()
+    endforeach()
 endif()

@@ -1,0 +1,35 @@
+#ifndef VRILLANE_SAVERLAYOUT_H
+#define VRILLANE_SAVERLAYOUT_H
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+// Where the saver's helices go in a window: one centred on each monitor the
+// window covers, each pixel of the picture an N x N block.
+namespace SaverLayout {
+
+// One picture: its zoom and its place in the window's coordinates, the
+// zoomed picture's full size (it may reach past the window's edges).
+struct Place
+{
+    int zoom = 1;
+    QRect rect;
+
+    friend bool operator==(const Place &, const Place &) = default;
+};
+
+// The largest whole zoom, up to maximum, that keeps the picture's height
+// within half the monitor's; at least 1.
+int automaticZoom(const QSize &picture, int monitorHeight, int maximum);
+
+// The pictures for a window at windowRect (on the root window) over these
+// monitors (on the root window too): one centred on the part of the window
+// over each monitor, or one centred in the window when it lies over none.
+// zoom is the one given, or 0 for each monitor's automatic zoom.
+QList<Place> places(const QSize &picture, const QRect &windowRect, const QList<QRect> &monitors, int zoom,
+                    int maximumZoom);
+
+} // namespace SaverLayout
+
+#endif

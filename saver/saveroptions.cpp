@@ -1,0 +1,41 @@
+#include "saver/saveroptions.h"
+
+#include "helix/optionranges.h"
+#include "settings/conversions.h"
+
+namespace SaverOptions {
+
+namespace {
+
+constexpr ColorValue DesignColorA = 0x00FF0000; // blue
+constexpr ColorValue DesignColorB = 0x000000FF; // red
+
+} // namespace
+
+HelixOptions read(const SettingLookup &lookup, int centerX)
+{
+    HelixOptions options = StoredSettings::readOptions(lookup, centerX);
+    // A slider runs its handler only when the loaded position differs from
+    // the one it has, its design position.
+    for (int id = 0; id < OptionRanges::Count; ++id) {
+        const OptionRanges::Id slider = OptionRanges::Id(id);
+        const std::optional<int> position = OptionRanges::position(options, slider);
+        if (position && *position != OptionRanges::range(slider).designValue)
+            OptionRanges::apply(options, slider, *position);
+    }
+    if (!randomColors(options)) {
+        if (!lookup(SettingKeys::key(SettingKeys::ColorA)))
+            options.ColorA = DesignColorA;
+        if (!lookup(SettingKeys::key(SettingKeys::ColorB)))
+            options.ColorB = DesignColorB;
+    }
+    return options;
+}
+
+bool randomColors(const HelixOptions &options)
+{
+    const std::optional<double> number = Conversions::parseDouble(options.C);
+    return number && *number != 0;
+}
+
+} // namespace SaverOptions

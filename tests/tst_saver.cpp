@@ -1,0 +1,308 @@
+// The screen saver: the real program drawing into a window the test made,
+// as a screen-saver daemon makes one, on an X server of the test's own.
+#include "helix/framerenderer.h"
+#include "helix/helixmodel.h"
+#include "platform/surface.h"
+#include "settings/storedsettings.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr ColorValue Blue = 0x00FF0000;
+constexpr ColorValue Red = 0x000000FF;
+const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+
+// Every frame the program can show for these options: at 4 degrees a frame
+// the phases come round every 90 frames.
+std::vector<QImage> framesFor(HelixOptions options)
+{
+    HelixModel model;
+    model.storeFields(options);
+    model.allocateLines();
+    model.SetColors(HelixModel::True);
+    model.updateTiltFactor();
+    Surface buffer;
+    buffer.create(Picture.width(), Picture.height());
+    std::vector<QImage> frames;
+    for (int i = 0; i < 90; ++i) {
+        FrameRenderer::renderFrame(model, buffer, 160);
+        frames.push_back(buffer.image().copy());
+    }
+    return frames;
+}
+
+// A first run's helix, fast enough to come round in 90 frames.
+HelixOptions firstRunAtSpeed4()
+{
+    HelixOptions options = StoredSettings::defaultOptions();
+    options.ColorA = Blue;
+    options.ColorB = Red;
+    options.Fart = 4;
+    return options;
+}
+
+bool samePixel(QRgb a, QRgb b)
+{
+    return (a & 0xffffffu) == (b & 0xffffffu);
+}
+
+// The picture at place, each pixel a zoom x zoom block, is one of frames,
+// and everything of shot outside it is black.
+bool showsAFrame(const QImage &shot, const QRect &place, int zoom, const std::vector<QImage> &frames)
+{
+    if (shot.isNull())
+        return false;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!place.contains(x, y) && (shot.pixel(x, y) & 0xffffffu) != 0)
+                return false;
+        }
+    }
+    const QRect visible = place.intersected(shot.rect());
+    for (const QImage &frame : frames) {
+        bool same = true;
+        for (int y = visible.top(); y <= visible.bottom() && same; ++y) {
+            for (int x = visible.left(); x <= visible.right() && same; ++x)
+                same = samePixel(shot.pixel(x, y), frame.pixel((x - place.x()) / zoom, (y - place.y()) / zoom));
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The saver's windows are grey where nothing is drawn, so that only what
+// the program paints is black.
+constexpr unsigned long Grey = 0x404040;
+
+QString hexId(unsigned long window)
+{
+    return QStringLiteral("0x") + QString::number(window, 16);
+}
+
+class SaverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestStore::clear();
+        if (!session.isRunning())
+            GTEST_SKIP() << "no Xvfb";
+    }
+    void TearDown() override { TestStore::clear(); }
+
+    // Waits until the window shows one of frames at place.
+    bool waitForFrame(unsigned long window, const QRect &place, const std::vector<QImage> &frames, int zoom = 1)
+    {
+        return waitUntil([&] { return showsAFrame(session.grab(window), place, zoom, frames); });
+    }
+
+    // The program with these arguments, a runtime folder of its own, so
+    // that Qt has nothing to say about its absence.
+    bool start(const QStringList &arguments, QStringList environment = {})
+    {
+        environment << QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path();
+        return session.startProgramWith(arguments, environment);
+    }
+
+    std::string errors() { return QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(); }
+
+    ScreenSession session;
+    QTemporaryDir runtime;
+};
+
+TEST_F(SaverTest, drawsTheRenderersFramesCentredAndFollowsResizes)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(40, 30, 500, 600), Grey);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                           QStringLiteral("4") }));
+    // 250 - 159.5 and 300 - 201.5, halves to even.
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(90, 98), Picture), frames));
+
+    session.resizeWindow(window, QSize(700, 450));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(190, 24), Picture), frames)) << "after growing";
+    session.resizeWindow(window, QSize(300, 200));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(-10, -102), Picture), frames)) << "after shrinking";
+    EXPECT_EQ(session.program().state(), QProcess::Running);
+
+    // The daemon takes its window away: the saver ends at once, quietly.
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SaverTest, endsWithSuccessOnSigterm)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("-window-id"), QString::number(window),
+                                           QStringLiteral("--speed=4") }));
+    ASSERT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(session.isViewable(window)) << "the window stays its owner's";
+}
+
+TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(100, 100, 640, 480), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--root"), QStringLiteral("--speed"), QStringLiteral("4") },
+                                         { QStringLiteral("XSCREENSAVER_WINDOW=") + hexId(window) }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(160, 38), Picture), frames));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SaverTest, rootAloneDrawsOnTheRootWindowsMonitor)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    ASSERT_TRUE(start({ QStringLiteral("-root"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    // The test display's one monitor, 1280 x 1024: zoom 1, centred.
+    EXPECT_TRUE(waitForFrame(session.rootWindow(), QRect(QPoint(480, 310), Picture), frames));
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SaverTest, zoomShowsEachPixelAsABlock)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 900, 1000), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--zoom"),
+                                           QStringLiteral("2"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(131, 97), Picture * 2), frames, 2));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+}
+
+// The options come from the store, then the flags; the store is never written.
+TEST_F(SaverTest, readsTheStoreAndTheFlagsAndWritesNothing)
+{
+    TestStore::write("Options", "Speed", QStringLiteral("4"));
+    TestStore::write("Options", "ListIndex", QStringLiteral("3"));
+    TestStore::write("Options", "NumberOfLines", QStringLiteral("30"));
+    TestStore::write("Options", "ColorA", QStringLiteral("65280"));
+    TestStore::write("Position", "Width", QStringLiteral("6000"));
+    const QString file = QDir(TestStore::folder()).filePath(QStringLiteral("RUD.conf"));
+    const QByteArray before = fileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+    const QStringList filesBefore = QDir(TestStore::folder()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    HelixOptions stored = StoredSettings::defaultOptions();
+    stored.Fart = 4;
+    stored.ListIndex = 3;
+    stored.NumberOfLines = 30;
+    // The stored colour for A, the first run's for B, which none is stored for.
+    stored.ColorA = 65280;
+    stored.ColorB = Red;
+    HelixOptions flagged = stored;
+    flagged.ListIndex = 12;
+    flagged.DNAWidth = 120;
+
+    unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window) }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), framesFor(stored)));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+
+    window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--scheme"),
+                                           QStringLiteral("Green - Yellow"), QStringLiteral("--width"),
+                                           QStringLiteral("120") }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), framesFor(flagged)));
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(QDir(TestStore::folder()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+}
+
+// Whatever was over the window and goes shows the current picture, black
+// around it, and so does the window mapped again.
+TEST_F(SaverTest, repaintsWhatIsUncovered)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 500, 600), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                           QStringLiteral("4") }));
+    const QRect place(QPoint(90, 98), Picture);
+    ASSERT_TRUE(waitForFrame(window, place, frames));
+
+    const unsigned long cover = session.createWindow(QRect(20, 20, 460, 560), 0xffffff);
+    ASSERT_TRUE(waitUntil([&] { return (session.grabScreen(window).pixel(30, 30) & 0xffffffu) == 0xffffffu; }));
+    session.destroyWindow(cover);
+    EXPECT_TRUE(waitUntil([&] { return showsAFrame(session.grabScreen(window), place, 1, frames); }))
+            << "after the cover went";
+
+    session.mapWindow(window, false);
+    ASSERT_TRUE(waitUntil([&] { return !session.isViewable(window); }));
+    session.mapWindow(window, true);
+    EXPECT_TRUE(waitUntil([&] { return showsAFrame(session.grabScreen(window), place, 1, frames); }))
+            << "after mapping again";
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+// The daemon owns the window's mouse buttons: the saver never takes them.
+TEST_F(SaverTest, leavesTheMouseButtonsToTheWindowsOwner)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                           QStringLiteral("4") }));
+    ASSERT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
+    EXPECT_TRUE(session.canTakeButtons(window));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+}
+
+// The arguments, and the window id they name.
+struct BadWindowCase
+{
+    const char *name;
+    std::function<unsigned long(ScreenSession &)> window;
+};
+
+void PrintTo(const BadWindowCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverBadWindowTest : public SaverTest, public ::testing::WithParamInterface<BadWindowCase>
+{
+};
+
+TEST_P(SaverBadWindowTest, endsWithUsageStatusAndOneLine)
+{
+    const BadWindowCase &c = GetParam();
+    const unsigned long window = c.window(session);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window) }));
+    EXPECT_EQ(session.waitForExit(10000), 2);
+    EXPECT_EQ(errors(), "vrillane: no X window " + hexId(window).toStdString() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saver, SaverBadWindowTest,
+    ::testing::Values(
+        BadWindowCase{ "neverMade", [](ScreenSession &) { return 0x1ffffffUL; } },
+        BadWindowCase{ "destroyed",
+                       [](ScreenSession &s) {
+                           const unsigned long window = s.createWindow(QRect(0, 0, 50, 50));
+                           s.destroyWindow(window);
+                           return window;
+                       } }),
+    [](const ::testing::TestParamInfo<BadWindowCase> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,176 @@
+// The screen saver started by the classic collection's own daemon: blanking
+// starts Vrillane in the daemon's window, unblanking ends it. The daemon
+// refuses to start savers as root, so a root test runs it as the
+// unprivileged "nobody" account.
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// The ids of the running processes of this program.
+QList<int> programProcesses()
+{
+    const QString binary = QFileInfo(QStringLiteral(VRILLANE_BINARY)).canonicalFilePath();
+    QList<int> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == binary)
+            found << pid;
+    }
+    return found;
+}
+
+QByteArray environmentOf(int pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SaverDaemonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xscreensaver")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command")).isEmpty())
+            GTEST_SKIP() << "xscreensaver is not installed (scripts/install-deps.sh installs it)";
+        if (!session.isRunning())
+            GTEST_SKIP() << "no Xvfb";
+        asRoot = ::geteuid() == 0;
+        if (asRoot && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "running as root, and no setpriv to run the daemon as nobody";
+        ASSERT_TRUE(home.isValid());
+        if (asRoot) {
+            // The daemon's user must reach the program and its own home.
+            if (!QFileInfo(QStringLiteral(VRILLANE_BINARY)).permission(QFile::ExeOther))
+                GTEST_SKIP() << "the program can't be run by nobody";
+            ASSERT_EQ(::chown(home.path().toLocal8Bit().constData(), Nobody, Nobody), 0);
+        }
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QDir(home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        putFile(home.path() + QStringLiteral("/.xscreensaver"),
+                QByteArray("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
+                           "dpmsEnabled: False\ntimeout: 0:30:00\ncycle: 0:30:00\nprograms: ")
+                        + VRILLANE_BINARY + " --root\n");
+        putFile(home.path() + QStringLiteral("/config/RUD.conf"),
+                QByteArray("[Options]\nSpeed=2\nNumberOfLines=40\n"));
+        if (asRoot) {
+            for (const char *path : { "config", "runtime", ".xscreensaver", "config/RUD.conf" })
+                ASSERT_EQ(::chown((home.path() + QLatin1Char('/') + QLatin1String(path)).toLocal8Bit().constData(),
+                                  Nobody, Nobody),
+                          0);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (daemon.state() != QProcess::NotRunning) {
+            run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-exit") });
+            if (!daemon.waitForFinished(5000)) {
+                daemon.kill();
+                daemon.waitForFinished(5000);
+            }
+        }
+    }
+
+    // A command as the daemon's user, in the daemon's environment.
+    void prepare(QProcess &process, const QString &program, const QStringList &arguments)
+    {
+        QStringList command{ QStringLiteral("env"), QStringLiteral("-i"),
+                             QStringLiteral("HOME=") + home.path(),
+                             QStringLiteral("DISPLAY=") + session.displayName(),
+                             QStringLiteral("PATH=/usr/bin:/bin"),
+                             QStringLiteral("XDG_CONFIG_HOME=") + home.path() + QStringLiteral("/config"),
+                             QStringLiteral("XDG_RUNTIME_DIR=") + home.path() + QStringLiteral("/runtime"),
+                             program };
+        command += arguments;
+        if (asRoot) {
+            command = QStringList{ QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups") }
+                      + command;
+            process.setProgram(QStringLiteral("setpriv"));
+        } else {
+            process.setProgram(command.takeFirst());
+        }
+        process.setArguments(command);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
+    int run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        prepare(process, program, arguments);
+        process.start();
+        if (!process.waitForFinished(10000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    ScreenSession session;
+    QTemporaryDir home;
+    QProcess daemon;
+    bool asRoot = false;
+};
+
+TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEndsIt)
+{
+    const QByteArray store = fileBytes(home.path() + QStringLiteral("/config/RUD.conf"));
+    prepare(daemon, QStringLiteral("xscreensaver"), { QStringLiteral("-no-splash") });
+    // The daemon talks much of what it finds missing here (no system bus).
+    daemon.setStandardOutputFile(QProcess::nullDevice());
+    daemon.setStandardErrorFile(QProcess::nullDevice());
+    daemon.start();
+    ASSERT_TRUE(daemon.waitForStarted(10000));
+    // Blank as soon as the daemon answers.
+    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }) == 0; }));
+
+    // The daemon's saver, among any other runs of the program, by the home
+    // it inherited.
+    const QByteArray ourHome = "HOME=" + home.path().toLocal8Bit() + '\0';
+    int saver = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const int pid : programProcesses()) {
+            if (environmentOf(pid).contains(ourHome))
+                saver = pid;
+        }
+        return saver != 0;
+    })) << "the daemon started no saver";
+    EXPECT_TRUE(environmentOf(saver).contains("XSCREENSAVER_WINDOW=0x"));
+    // The helix on the blanked screen: both atom colours near its centre.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage screen = session.grab(session.rootWindow());
+        bool red = false;
+        bool blue = false;
+        for (int y = 310; y < 310 + 403 && y < screen.height(); ++y) {
+            for (int x = 480; x < 480 + 319 && x < screen.width(); ++x) {
+                const QRgb pixel = screen.pixel(x, y) & 0xffffffu;
+                red |= pixel == 0xff0000u;
+                blue |= pixel == 0x0000ffu;
+            }
+        }
+        return red && blue;
+    }));
+
+    ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-deactivate") }), 0);
+    EXPECT_TRUE(waitUntil([&] { return !programProcesses().contains(saver); })) << "the saver outlived unblanking";
+    EXPECT_EQ(fileBytes(home.path() + QStringLiteral("/config/RUD.conf")), store);
+}
+
+} // namespace
