@@ -64,6 +64,7 @@ void refuseInput(std::uintptr_t window)
 
 SaverLock::SaverLock()
 {
+    SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName);
     // Opened, not made: another saver made it and still runs.
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;

@@ -46,7 +46,6 @@ SaverWindows::SaverWindows(std::uintptr_t parent)
     m_panels.push_back(std::move(panel));
     followParent();
     m_panels.front()->show();
-    Platform::refuseInput(std::uintptr_t(m_panels.front()->winId()));
 }
 
 SaverWindows::~SaverWindows() = default;
@@ -99,6 +98,8 @@ void SaverWindows::followParent()
     const QRect wanted(0, 0, RoundToInt32(size->width / ratio), RoundToInt32(size->height / ratio));
     if (panel.geometry() != wanted)
         panel.setGeometry(wanted);
+    // Again each time: Qt sets its windows' styles afresh as it shows them.
+    Platform::refuseInput(std::uintptr_t(panel.winId()));
 }
 
 void SaverWindows::end()

@@ -4,6 +4,8 @@
  *
  *   xwindow find <title> <ms>            prints the id of the viewable window titled so
  *   xwindow where <id>                   prints the window's top-left corner on the screen
+ *   xwindow size <id>                    prints the window's width and height
+ *   xwindow pointer <x> <y>              moves the pointer to (x, y) on the screen
  *   xwindow gone <id> <ms>               waits until the window is no longer viewable
  *   xwindow click <id> <x> <y> <button>  clicks at (x, y) inside the window
  *   xwindow key <id> <keysym>[+<keysym>...]  presses the keys together, e.g. Alt_L+s
@@ -133,6 +135,22 @@ static int where(Window window)
     if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return 1;
     printf("%d %d\n", x, y);
+    return 0;
+}
+
+static int size(Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    printf("%d %d\n", attributes.width, attributes.height);
+    return 0;
+}
+
+static int pointer(int x, int y)
+{
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
     return 0;
 }
 
@@ -320,10 +338,14 @@ int main(int argc, char **argv)
     int status = 2;
     if (strcmp(command, "find") == 0 && argc == 4)
         status = find(argv[2], atoll(argv[3]));
+    else if (strcmp(command, "pointer") == 0 && argc == 4)
+        status = pointer(atoi(argv[2]), atoi(argv[3]));
     else {
         const Window window = (Window)strtoul(argv[2], NULL, 0);
         if (strcmp(command, "where") == 0 && argc == 3)
             status = where(window);
+        else if (strcmp(command, "size") == 0 && argc == 3)
+            status = size(window);
         else if (strcmp(command, "gone") == 0 && argc == 4)
             status = gone(window, atoll(argv[3]));
         else if (strcmp(command, "click") == 0 && argc == 6)
