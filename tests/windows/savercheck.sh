@@ -82,6 +82,12 @@ program_dir="$WINEPREFIX/drive_c/Vrillane"
 mkdir -p "$program_dir"
 (cd "$program_dir" && unzip -q "$zip")
 saver='C:\Vrillane\'"$name"'\vrillane.scr'
+# The README tells how to install the saver and where to choose it.
+for text in "right-click vrillane.scr and choose Install" "C:\Windows\System32" \
+    "Settings, Personalisation," "Lock screen, Screen saver."; do
+    tr -d '\r' <"$program_dir/$name/README.txt" | tr '\n' ' ' | grep -qF "$text" ||
+        fail "README.txt does not say $text"
+done
 checks="$WINEPREFIX/drive_c/checks"
 mkdir -p "$checks/platforms"
 cp "$program_dir/$name"/*.dll "$helpers/vrillane_referenceframe.exe" "$helpers/vrillane_previewhost.exe" "$checks/"
