@@ -1,5 +1,6 @@
 // What the screen saver asks of Windows: one full-screen saver at a time,
 // the preview's window, its inside and its end, and the program's own file.
+#include "app/saverprogram.h"
 #include "platform/saverhost.h"
 #include "saver/saverarguments.h"
 
@@ -9,6 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,5 +83,45 @@ TEST(SaverHostTest, knowsItsOwnFileAndThatItIsNoSaver)
     EXPECT_FALSE(SaverArguments::isSaverProgram(path));
     EXPECT_TRUE(Platform::takesSaverCommandLine());
 }
+
+struct ProgramCase
+{
+    const char *name;
+    std::vector<const char *> arguments;
+    // The mode asked for; none when the program is not run as the saver.
+    std::optional<SaverArguments::Mode> mode;
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverProgramTest : public ::testing::TestWithParam<ProgramCase>
+{
+};
+
+// A program that is no .scr file, as this test is, is the saver only when
+// its first argument is one of the saver's.
+TEST_P(SaverProgramTest, takesTheSaversCommandLineOnlyWhenAskedFor)
+{
+    const ProgramCase &c = GetParam();
+    std::vector<char *> argv { const_cast<char *>("vrillane.exe") };
+    for (const char *argument : c.arguments)
+        argv.push_back(const_cast<char *>(argument));
+    const std::optional<SaverArguments::Request> request = SaverProgram::request(int(argv.size()), argv.data());
+    ASSERT_EQ(request.has_value(), c.mode.has_value());
+    if (request) {
+        EXPECT_EQ(int(request->mode), int(*c.mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaverProgram, SaverProgramTest,
+    ::testing::Values(ProgramCase{ "noArgumentIsTheProgram", {}, std::nullopt },
+                      ProgramCase{ "itsOwnOption", { "--sleep=5" }, std::nullopt },
+                      ProgramCase{ "qtsOption", { "-style", "fusion" }, std::nullopt },
+                      ProgramCase{ "screen", { "/S" }, SaverArguments::Mode::Screen },
+                      ProgramCase{ "preview", { "/p", "1234" }, SaverArguments::Mode::Preview },
+                      ProgramCase{ "settings", { "-c:5" }, SaverArguments::Mode::Settings },
+                      ProgramCase{ "saverFormWronglyFollowed", { "/s", "now" }, SaverArguments::Mode::Usage }),
+    [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
 
 } // namespace
