@@ -74,18 +74,22 @@ void SaverWindows::addScreen(QScreen *screen)
         if (m_pointer.endsAt(position.x(), position.y()))
             end();
     });
+    // A monitor that changes its mode or place stays covered.
+    SaverPanel *shown = panel.get();
+    connect(screen, &QScreen::geometryChanged, shown, [shown](const QRect &geometry) { shown->setGeometry(geometry); });
     panel->show();
     m_panels.push_back(std::move(panel));
+    m_covered.push_back(screen);
 }
 
 void SaverWindows::removeScreen(QScreen *screen)
 {
     // The panel that covered it, not one Qt has moved there since.
-    const auto gone = std::find_if(m_panels.begin(), m_panels.end(), [screen](const auto &panel) {
-        return panel->screen() == screen && panel->geometry() == screen->geometry();
-    });
-    if (gone != m_panels.end())
-        m_panels.erase(gone);
+    const auto gone = std::find(m_covered.begin(), m_covered.end(), screen);
+    if (gone == m_covered.end())
+        return;
+    m_panels.erase(m_panels.begin() + (gone - m_covered.begin()));
+    m_covered.erase(gone);
 }
 
 void SaverWindows::followParent()

@@ -58,6 +58,8 @@ private:
     FramePacer m_pacer;
     PointerWatch m_pointer;
     std::vector<std::unique_ptr<SaverPanel>> m_panels;
+    // The monitor each panel covers, none for the preview.
+    std::vector<QScreen *> m_covered;
 };
 
 #endif
