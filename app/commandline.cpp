@@ -2,6 +2,7 @@
 
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
+#include "saver/saverlayout.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -13,11 +14,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,18 +98,17 @@ struct OptionFlag
     const char *description;
 };
 
+// The descriptions' %1 is the values the flag takes.
 constexpr OptionFlag optionFlags[] = {
-    { "sleep", OptionRanges::Sleep, SettingKeys::Sleep, "ms", "Pause after each frame, 0 to 100 milliseconds." },
-    { "speed", OptionRanges::Speed, SettingKeys::Speed, "degrees",
-      "Turn per frame, 0.1 to 4 degrees in steps of 0.1." },
-    { "atom", OptionRanges::Atom, SettingKeys::Atom, "pixels", "Atom width, 1 to 10 pixels." },
-    { "tilt", OptionRanges::Tilt, SettingKeys::Angle, "degrees", "Tilt of the helix, 0 to 90 degrees." },
-    { "line-space", OptionRanges::LineSpace, SettingKeys::LineSpace, "pixels",
-      "Space between rungs, 1 to 7 pixels in steps of 0.1." },
+    { "sleep", OptionRanges::Sleep, SettingKeys::Sleep, "ms", "Pause after each frame in milliseconds, %1." },
+    { "speed", OptionRanges::Speed, SettingKeys::Speed, "degrees", "Turn per frame in degrees, %1." },
+    { "atom", OptionRanges::Atom, SettingKeys::Atom, "pixels", "Atom width in pixels, %1." },
+    { "tilt", OptionRanges::Tilt, SettingKeys::Angle, "degrees", "Tilt of the helix in degrees, %1." },
+    { "line-space", OptionRanges::LineSpace, SettingKeys::LineSpace, "pixels", "Space between rungs in pixels, %1." },
     { "for-each-line", OptionRanges::Degrees, SettingKeys::Degrees, "degrees",
-      "Turn from one rung to the next, 0 to 360 degrees." },
-    { "width", OptionRanges::DNAWidth, SettingKeys::DNAWidth, "pixels", "Radius of the helix, 0 to 150 pixels." },
-    { "lines", OptionRanges::NumberOfLines, SettingKeys::NumberOfLines, "count", "Number of lines, 10 to 300." },
+      "Turn from one rung to the next in degrees, %1." },
+    { "width", OptionRanges::DNAWidth, SettingKeys::DNAWidth, "pixels", "Radius of the helix in pixels, %1." },
+    { "lines", OptionRanges::NumberOfLines, SettingKeys::NumberOfLines, "count", "Number of lines, %1." },
 };
 
 QString oneLine(const QString &message)
@@ -125,13 +123,20 @@ QString numberText(int position, int divisor)
     return QString::number(double(position) / divisor, 'g', 12);
 }
 
+// "0 to 100", "0.1 to 4 in steps of 0.1".
+QString rangeSpan(const OptionRanges::Range &range)
+{
+    const QString ends = QStringLiteral("%1 to %2").arg(numberText(range.minimum, range.divisor),
+                                                        numberText(range.maximum, range.divisor));
+    if (range.divisor == 1)
+        return ends;
+    return ends + QStringLiteral(" in steps of ") + numberText(1, range.divisor);
+}
+
 QString rangeText(const OptionRanges::Range &range)
 {
-    const QString ends = QStringLiteral("from %1 to %2")
-                                 .arg(numberText(range.minimum, range.divisor), numberText(range.maximum, range.divisor));
-    if (range.divisor == 1)
-        return QStringLiteral("a whole number ") + ends;
-    return QStringLiteral("a number ") + ends + QStringLiteral(" in steps of ") + numberText(1, range.divisor);
+    return (range.divisor == 1 ? QStringLiteral("a whole number from ") : QStringLiteral("a number from "))
+           + rangeSpan(range);
 }
 
 // A whole number in plain decimal, sign allowed.
@@ -274,15 +279,12 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     parser.addOption(windowId);
     parser.addOption(root);
     parser.addOption(zoom);
-    std::array<QCommandLineOption *, std::size(optionFlags)> flagOptions {};
-    std::vector<std::unique_ptr<QCommandLineOption>> owned;
-    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
-        const OptionFlag &flag = optionFlags[i];
-        owned.push_back(std::make_unique<QCommandLineOption>(QLatin1String(flag.name),
-                                                             QLatin1String(flag.description),
-                                                             QLatin1String(flag.valueName)));
-        flagOptions[i] = owned.back().get();
-        parser.addOption(*flagOptions[i]);
+    std::vector<QCommandLineOption> flagOptions;
+    for (const OptionFlag &flag : optionFlags) {
+        flagOptions.emplace_back(QLatin1String(flag.name),
+                                 QLatin1String(flag.description).arg(rangeSpan(OptionRanges::range(flag.range))),
+                                 QLatin1String(flag.valueName));
+        parser.addOption(flagOptions.back());
     }
     const QCommandLineOption scheme(QStringLiteral("scheme"),
                                     QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
@@ -330,9 +332,9 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     Request &request = outcome.request;
     for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
         const OptionFlag &flag = optionFlags[i];
-        if (!parser.isSet(*flagOptions[i]))
+        if (!parser.isSet(flagOptions[i]))
             continue;
-        const QString value = parser.value(*flagOptions[i]);
+        const QString value = parser.value(flagOptions[i]);
         const OptionRanges::Range &range = OptionRanges::range(flag.range);
         const std::optional<int> position = sliderPosition(value, range);
         if (!position) {
@@ -376,9 +378,9 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     }
     if (parser.isSet(zoom)) {
         const std::optional<long long> n = wholeNumber(parser.value(zoom));
-        if (!n || *n < 1 || *n > MaximumZoom) {
+        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
             return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
-                                .arg(MaximumZoom)
+                                .arg(SaverLayout::MaximumZoom)
                                 .arg(parser.value(zoom)));
         }
         if (request.target == Target::MainWindow)

@@ -22,9 +22,6 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitRuntimeError = 1;
 inline constexpr int ExitUsage = 2;
 
-// The largest whole-number zoom of the saver's picture.
-inline constexpr int MaximumZoom = 8;
-
 // Where a run draws: its own main window, or a window someone else made
 // (the screen saver's): one given by id, or the root window.
 enum class Target { MainWindow, ForeignWindow, RootWindow };

@@ -13,8 +13,9 @@
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
-#   --saver (the screen saver, vrillane --root, on a 1920x1080 screen of its
-#   own without a window manager, measured on the root window), --no-wm (no openbox), --program PATH (another build of the program; the
+#   --saver (the screen saver, vrillane --root, on a screen of its own of
+#   --size, 1920x1080 by default, without a window manager, measured on the
+#   root window), --no-wm (no openbox), --program PATH (another build of the program; the
 #   counter still comes from --build).
 #
 # How to read: a refresh line, then one line per measured window, e.g.
@@ -250,8 +251,8 @@ run() {
     stop
 }
 
-# The screen saver as a daemon starts it: on the root window of a 1920x1080
-# screen, no window manager, the options from a fresh store.
+# The screen saver as a daemon starts it: on the root window of a screen of
+# $1 (1920x1080 when empty), no window manager, the options from a fresh store.
 run_saver() {
     rm -rf "${tmp:?}/home" "${tmp:?}/display"
     mkdir -p "$tmp/home/config"
@@ -260,7 +261,7 @@ run_saver() {
     if [ -n "$sleep_ms" ]; then
         printf '[Options]\nSleep=%s\n' "$sleep_ms" >> "$conf"
     fi
-    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
+    Xvfb -displayfd 1 -screen 0 "${1:-1920x1080}x24" -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
     wait_until 10 display_ready || die_log "$tmp/xvfb.log" "Xvfb did not start"
     DISPLAY=:$(head -n 1 "$tmp/display")
@@ -284,7 +285,7 @@ if [ "$all" -eq 1 ]; then
     run 2560x1440 0
     run_saver
 elif [ "$saver" -eq 1 ]; then
-    run_saver
+    run_saver "$size"
 else
     run "$size" "$about"
 fi

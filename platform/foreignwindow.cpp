@@ -197,6 +197,9 @@ void ForeignWindow::putImage(const QImage &image, const QRect &rect, const QPoin
     xcb_flush(d->connection);
 }
 
+// Events of the window are noted and left to Qt too, which may watch the
+// same window (the root window) for its own reasons; only the errors its
+// end causes are taken out, so that Qt does not report them.
 bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result)
 {
     Q_UNUSED(result);
@@ -216,10 +219,9 @@ bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message
     }
     case XCB_DESTROY_NOTIFY: {
         const auto *destroyed = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
-        if (destroyed->window != m_id)
-            return false;
-        markGone();
-        return true;
+        if (destroyed->window == m_id)
+            markGone();
+        return false;
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto *configured = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
@@ -229,7 +231,7 @@ bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message
         updateGeometry();
         if (!m_gone && m_geometry != before)
             Q_EMIT geometryChanged();
-        return true;
+        return false;
     }
     case XCB_EXPOSE: {
         const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
@@ -241,7 +243,7 @@ bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message
             d->exposed = QRegion();
             Q_EMIT exposed(region);
         }
-        return true;
+        return false;
     }
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY: {
@@ -254,7 +256,7 @@ bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message
             m_obscured = false;
         if (shown != isShown())
             Q_EMIT shownChanged();
-        return true;
+        return false;
     }
     case XCB_VISIBILITY_NOTIFY: {
         const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
@@ -264,7 +266,7 @@ bool ForeignWindow::nativeEventFilter(const QByteArray &eventType, void *message
         m_obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
         if (shown != isShown())
             Q_EMIT shownChanged();
-        return true;
+        return false;
     }
     default:
         return false;

@@ -16,9 +16,12 @@
 #include <QRegion>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,7 +32,6 @@ constexpr int ExitUsage = 2;
 // for a request to end.
 constexpr std::chrono::milliseconds HiddenPoll(100);
 constexpr double LargestColorValue = 0x00FFFFFF;
-constexpr int MaximumZoom = 8;
 
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
@@ -87,8 +89,12 @@ int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom)
         std::fprintf(stderr, "vrillane: %s\n", error.c_str());
         return ExitUsage;
     }
-    Saver saver(*window, zoom);
-    return saver.exec();
+    try {
+        Saver saver(*window, zoom);
+        return saver.exec();
+    } catch (const std::exception &failure) {
+        Platform::fatalError(failure.what());
+    }
 }
 
 Saver::Saver(ForeignWindow &window, int zoom)
@@ -108,6 +114,17 @@ Saver::Saver(ForeignWindow &window, int zoom)
     connect(&m_window, &ForeignWindow::geometryChanged, this, &Saver::layOut);
     connect(&m_window, &ForeignWindow::exposed, this, &Saver::paintUncovered);
     connect(&m_window, &ForeignWindow::shownChanged, this, [this] { m_wholeFrame = true; });
+    // Monitors come and go, and change their size, under the root window.
+    const auto watch = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, &Saver::layOut);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        layOut();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Saver::layOut, Qt::QueuedConnection);
     layOut();
 }
 
@@ -148,7 +165,8 @@ void Saver::layOut()
 {
     if (m_window.isGone())
         return;
-    m_places = SaverLayout::places(Picture, m_window.geometry(), ForeignWindow::monitors(), m_zoom, MaximumZoom);
+    m_places = SaverLayout::places(Picture, m_window.geometry(), ForeignWindow::monitors(), m_zoom,
+                                   SaverLayout::MaximumZoom);
     for (auto it = m_zoomed.begin(); it != m_zoomed.end();) {
         const bool used = std::any_of(m_places.begin(), m_places.end(),
                                       [&](const SaverLayout::Place &place) { return place.zoom == it->first; });

@@ -9,6 +9,9 @@
 // window covers, each pixel of the picture an N x N block.
 namespace SaverLayout {
 
+// The largest whole-number zoom of the picture.
+inline constexpr int MaximumZoom = 8;
+
 // One picture: its zoom and its place in the window's coordinates, the
 // zoomed picture's full size (it may reach past the window's edges).
 struct Place

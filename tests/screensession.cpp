@@ -17,16 +17,17 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-ScreenSession::ScreenSession(WindowManager windowManager)
+ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &serverArguments)
 {
     // Xvfb picks a free display number and writes it to the given descriptor.
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return;
     m_server.setProgram(QStringLiteral("Xvfb"));
-    m_server.setArguments({ QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp") });
+    m_server.setArguments(QStringList{ QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                       QStringLiteral("-nolisten"), QStringLiteral("tcp") }
+                          + serverArguments);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setChildProcessModifier([fd = pipeFds[0]] {
         ::close(fd);
@@ -107,11 +108,13 @@ ScreenSession::~ScreenSession()
 void ScreenSession::prepareProgram(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The tests' own offscreen platform is not the program's; a test may
+    // still give one.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString &entry : environment)
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
     m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }

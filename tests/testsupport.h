@@ -43,7 +43,9 @@ class ScreenSession
 public:
     enum class WindowManager { None, Openbox };
     // windowManager Openbox: skips (isRunning() false) where none is installed.
-    explicit ScreenSession(WindowManager windowManager = WindowManager::None);
+    // serverArguments go to Xvfb as well (such as -extension MIT-SHM, for a
+    // display without shared memory).
+    explicit ScreenSession(WindowManager windowManager = WindowManager::None, const QStringList &serverArguments = {});
     ~ScreenSession();
 
     bool isRunning() const { return m_display != nullptr; }

@@ -172,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                   { { Speed, "4" } } },
         FlagCase{ "tiltKeptAsAThird", { arg("--tilt"), arg("10") }, "", Target::MainWindow, 0, 0,
                   { { Angle, "3.3333333333333335" } } },
-        FlagCase{ "lineSpace", { arg("--line-space"), arg("1") }, "", Target::MainWindow, 0, 0, { { LineSpace, "1" } } },
+        FlagCase{ "lineSpace", { arg("--line-space"), arg("1") }, "", Target::MainWindow, 0, 0,
+                  { { LineSpace, "1" } } },
         FlagCase{ "everySlider",
                   { arg("--atom"), arg("10"), arg("--for-each-line"), arg("360"), arg("--width"), arg("0") }, "",
                   Target::MainWindow, 0, 0, { { Atom, "10" }, { Degrees, "360" }, { DNAWidth, "0" } } },
@@ -220,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFlagCase{ "sleepAbove", { arg("--sleep"), arg("101") }, "",
                      "--sleep takes a whole number from 0 to 100, not '101'" },
-        BadFlagCase{ "sleepNegative", { arg("--sleep=-1") }, "", "--sleep takes a whole number from 0 to 100, not '-1'" },
+        BadFlagCase{ "sleepNegative", { arg("--sleep=-1") }, "",
+                     "--sleep takes a whole number from 0 to 100, not '-1'" },
         BadFlagCase{ "sleepNotWhole", { arg("--sleep"), arg("2.5") }, "",
                      "--sleep takes a whole number from 0 to 100, not '2.5'" },
         BadFlagCase{ "speedBelow", { arg("--speed"), arg("0.04") }, "",
@@ -232,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlagCase{ "speedExponent", { arg("--speed"), arg("1e0") }, "",
                      "--speed takes a number from 0.1 to 4 in steps of 0.1, not '1e0'" },
         BadFlagCase{ "atomZero", { arg("--atom"), arg("0") }, "", "--atom takes a whole number from 1 to 10, not '0'" },
-        BadFlagCase{ "tiltAbove", { arg("--tilt"), arg("91") }, "", "--tilt takes a whole number from 0 to 90, not '91'" },
+        BadFlagCase{ "tiltAbove", { arg("--tilt"), arg("91") }, "",
+                     "--tilt takes a whole number from 0 to 90, not '91'" },
         BadFlagCase{ "lineSpaceBelow", { arg("--line-space"), arg("0.9") }, "",
                      "--line-space takes a number from 1 to 7 in steps of 0.1, not '0.9'" },
         BadFlagCase{ "forEachLineAbove", { arg("--for-each-line"), arg("361") }, "",
@@ -264,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0x100000000'" },
         BadFlagCase{ "windowIdBadHex", { arg("-window-id"), arg("0xg1") }, "",
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0xg1'" },
-        BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window", "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
+        BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window",
+                     "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
     [](const ::testing::TestParamInfo<BadFlagCase> &info) { return std::string(info.param.name); });
 
 // Qt's own options are passed over, with the value each takes.

@@ -13,6 +13,9 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,18 +145,33 @@ TEST_F(SaverTest, drawsTheRenderersFramesCentredAndFollowsResizes)
     EXPECT_EQ(errors(), "");
 }
 
-TEST_F(SaverTest, endsWithSuccessOnSigterm)
+struct SignalCase
+{
+    const char *name;
+    int signal;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverSignalTest : public SaverTest, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(SaverSignalTest, endsWithSuccess)
 {
     const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
     const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
-    ASSERT_TRUE(start({ QStringLiteral("-window-id"), QString::number(window),
-                                           QStringLiteral("--speed=4") }));
+    ASSERT_TRUE(start({ QStringLiteral("-window-id"), QString::number(window), QStringLiteral("--speed=4") }));
     ASSERT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
-    ::kill(pid_t(session.program().processId()), SIGTERM);
+    ::kill(pid_t(session.program().processId()), GetParam().signal);
     EXPECT_EQ(session.waitForExit(5000), 0);
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(session.isViewable(window)) << "the window stays its owner's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Saver, SaverSignalTest,
+                         ::testing::Values(SignalCase{ "sigterm", SIGTERM }, SignalCase{ "sigint", SIGINT }),
+                         [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
 {
@@ -162,6 +180,45 @@ TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
     ASSERT_TRUE(start({ QStringLiteral("--root"), QStringLiteral("--speed"), QStringLiteral("4") },
                                          { QStringLiteral("XSCREENSAVER_WINDOW=") + hexId(window) }));
     EXPECT_TRUE(waitForFrame(window, QRect(QPoint(160, 38), Picture), frames));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+// A display without shared memory, such as one across the network, gets
+// the same pictures the slow way.
+TEST(SaverWithoutSharedMemory, drawsTheSameFrames)
+{
+    ScreenSession session(ScreenSession::WindowManager::None,
+                          { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") });
+    if (!session.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    QTemporaryDir runtime;
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 500, 600), Grey);
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                           QStringLiteral("4") },
+                                         { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() }));
+    const QRect place(QPoint(90, 98), Picture);
+    EXPECT_TRUE(waitUntil([&] { return showsAFrame(session.grab(window), place, 1, frames); }));
+    session.resizeWindow(window, QSize(700, 450));
+    EXPECT_TRUE(waitUntil(
+            [&] { return showsAFrame(session.grab(window), QRect(QPoint(190, 24), Picture), 1, frames); }));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+// A Wayland session's platform is no use for an X window: the saver takes
+// the X display (Xwayland's) whatever the platform variable says.
+TEST_F(SaverTest, drawsIntoAnXWindowWhateverThePlatformVariableSays)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4") },
+                      { QStringLiteral("QT_QPA_PLATFORM=wayland"),
+                        QStringLiteral("WAYLAND_DISPLAY=wayland-vrillane-none") }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
     session.destroyWindow(window);
     EXPECT_EQ(session.waitForExit(1000), 0);
     EXPECT_EQ(errors(), "");
@@ -270,6 +327,82 @@ TEST_F(SaverTest, leavesTheMouseButtonsToTheWindowsOwner)
     session.destroyWindow(window);
     EXPECT_EQ(session.waitForExit(1000), 0);
 }
+
+// Which of frames the window shows at place, if one.
+std::optional<int> frameShown(const QImage &shot, const QRect &place, const std::vector<QImage> &frames)
+{
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (showsAFrame(shot, place, 1, { frames[i] }))
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+// While its window can't be seen, the saver draws nothing: the helix stands
+// where it was, however long another saver's helix meanwhile turns.
+struct HiddenCase
+{
+    const char *name;
+    bool covered; // else unmapped
+};
+
+void PrintTo(const HiddenCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverHiddenTest : public SaverTest, public ::testing::WithParamInterface<HiddenCase>
+{
+};
+
+TEST_P(SaverHiddenTest, drawsNothingWhileItsWindowCantBeSeen)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const QRect place(QPoint(40, 24), Picture);
+    // The watched saver at ten frames a second, a second one at the
+    // screen's rate as the clock.
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4"),
+                        QStringLiteral("--sleep"), QStringLiteral("100") }));
+    std::optional<int> before;
+    ASSERT_TRUE(waitUntil([&] { return (before = frameShown(session.grab(window), place, frames)).has_value(); }));
+
+    unsigned long cover = 0;
+    if (GetParam().covered)
+        cover = session.createWindow(QRect(0, 0, 400, 450), 0xffffff);
+    else
+        session.mapWindow(window, false);
+
+    ScreenSession clockSession;
+    ASSERT_TRUE(clockSession.isRunning());
+    const unsigned long clockWindow = clockSession.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(clockSession.startProgramWith({ QStringLiteral("--window-id"), hexId(clockWindow),
+                                                QStringLiteral("--speed"), QStringLiteral("4") },
+                                              { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() }));
+    // 120 frames of the clock: two seconds, twenty frames of the watched
+    // saver had it gone on.
+    std::optional<int> last;
+    int passed = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<int> now = frameShown(clockSession.grab(clockWindow), place, frames);
+        if (now && last)
+            passed += (*now - *last + 90) % 90;
+        if (now)
+            last = now;
+        return passed >= 120;
+    }, 30000));
+
+    if (GetParam().covered)
+        session.destroyWindow(cover);
+    else
+        session.mapWindow(window, true);
+    std::optional<int> after;
+    ASSERT_TRUE(waitUntil([&] { return (after = frameShown(session.grabScreen(window), place, frames)).has_value(); }));
+    EXPECT_LE((*after - *before + 90) % 90, 5) << "from frame " << *before << " to " << *after;
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saver, SaverHiddenTest,
+                         ::testing::Values(HiddenCase{ "unmapped", false }, HiddenCase{ "covered", true }),
+                         [](const ::testing::TestParamInfo<HiddenCase> &info) { return std::string(info.param.name); });
 
 // The arguments, and the window id they name.
 struct BadWindowCase

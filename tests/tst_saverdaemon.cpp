@@ -64,7 +64,8 @@ protected:
         }
         QDir(home.path()).mkpath(QStringLiteral("config"));
         QDir(home.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         putFile(home.path() + QStringLiteral("/.xscreensaver"),
                 QByteArray("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
                            "dpmsEnabled: False\ntimeout: 0:30:00\ncycle: 0:30:00\nprograms: ")
@@ -139,7 +140,9 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
     daemon.start();
     ASSERT_TRUE(daemon.waitForStarted(10000));
     // Blank as soon as the daemon answers.
-    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }) == 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }) == 0;
+    }));
 
     // The daemon's saver, among any other runs of the program, by the home
     // it inherited.

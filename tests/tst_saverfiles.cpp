@@ -137,7 +137,9 @@ TEST_P(SaverSettingsSliderTest, hasTheDialogsRangeAndFirstRunValue)
     const OptionSlider *control = dialog->findChild<OptionSlider *>(QLatin1String(sliderName));
     ASSERT_NE(control, nullptr);
     // The speed and line space sliders move in tenths.
-    const double divisor = slider.arg.startsWith(QLatin1String("--speed ")) || slider.arg.startsWith(QLatin1String("--line-space ")) ? 10 : 1;
+    const bool tenths = slider.arg.startsWith(QLatin1String("--speed "))
+            || slider.arg.startsWith(QLatin1String("--line-space "));
+    const double divisor = tenths ? 10 : 1;
     EXPECT_DOUBLE_EQ(slider.low, control->minimum() / divisor);
     EXPECT_DOUBLE_EQ(slider.high, control->maximum() / divisor);
     EXPECT_DOUBLE_EQ(slider.defaultValue, control->value() / divisor);
@@ -174,7 +176,8 @@ TEST_F(SaverSettingsSliderTest, schemesAreTheDialogsListInOrder)
         }
         EXPECT_EQ(schemes[i].argSet, QStringLiteral("--scheme %1").arg(i));
         const CommandLine::Outcome outcome = CommandLine::parse(
-                QStringList{ QStringLiteral("vrillane"), QStringLiteral("--root") } + schemes[i].argSet.split(QLatin1Char(' ')));
+                QStringList{ QStringLiteral("vrillane"), QStringLiteral("--root") }
+                + schemes[i].argSet.split(QLatin1Char(' ')));
         ASSERT_EQ(outcome.exitStatus, std::nullopt) << i;
         ASSERT_EQ(outcome.request.overrides.size(), 1u);
         EXPECT_EQ(outcome.request.overrides.front().second, std::to_string(i));
@@ -208,7 +211,8 @@ TEST(SaverSettings, theProgramTakesEveryFlagAtOnce)
     program.start(QStringLiteral(VRILLANE_BINARY), arguments);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(program.readAllStandardError().contains("no X display can be reached")) << arguments.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(program.readAllStandardError().contains("no X display can be reached"))
+            << arguments.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
