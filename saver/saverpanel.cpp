@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int MaximumZoom = 8;
-
 // Each pixel of source's rect as a zoom x zoom block of target.
 void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
 {
@@ -89,7 +87,7 @@ void SaverPanel::layOut() const
         m_zoom = m_picture.size() == picture ? 1 : 0;
     } else {
         const QRect whole(QPoint(0, 0), native);
-        const SaverLayout::Place place = SaverLayout::places(picture, whole, { whole }, 0, MaximumZoom).constFirst();
+        const SaverLayout::Place place = SaverLayout::places(picture, whole, { whole }, 0, SaverLayout::MaximumZoom).constFirst();
         m_picture = place.rect;
         m_zoom = place.zoom;
     }
