@@ -87,7 +87,8 @@ void SaverPanel::layOut() const
         m_zoom = m_picture.size() == picture ? 1 : 0;
     } else {
         const QRect whole(QPoint(0, 0), native);
-        const SaverLayout::Place place = SaverLayout::places(picture, whole, { whole }, 0, SaverLayout::MaximumZoom).constFirst();
+        const SaverLayout::Place place
+                = SaverLayout::places(picture, whole, { whole }, 0, SaverLayout::MaximumZoom).constFirst();
         m_picture = place.rect;
         m_zoom = place.zoom;
     }

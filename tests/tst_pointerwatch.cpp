@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     PointerWatch, PointerWatchTest,
     ::testing::Values(
         MoveCase{ "moveWithNoMovement", std::pair(640, 512), { { 640, 512 } }, -1 },
-        MoveCase{ "onePixelJitter", std::pair(640, 512), { { 641, 512 }, { 640, 513 }, { 639, 511 }, { 640, 512 } }, -1 },
+        MoveCase{ "onePixelJitter", std::pair(640, 512),
+                  { { 641, 512 }, { 640, 513 }, { 639, 511 }, { 640, 512 } }, -1 },
         MoveCase{ "fourPixelsEachWay", std::pair(640, 512), { { 644, 508 }, { 636, 516 } }, -1 },
         MoveCase{ "fivePixelsRight", std::pair(640, 512), { { 645, 512 } }, 0 },
         MoveCase{ "fivePixelsUp", std::pair(640, 512), { { 640, 507 } }, 0 },
