@@ -191,6 +191,8 @@ wait_for_ms 5000 host_says 'followed 120 90' || fail "/p's window did not follow
 wait_for_ms 10000 ended "$host_pid" || fail "the preview host did not end when closed"
 host_pid=""
 saver_ends 1000 0 "after its window went away"
+[ -z "$(registry query 'HKCU\Software\RUD' /s | grep REG_SZ)" ] ||
+    fail "/p wrote to the registry: $(registry query 'HKCU\Software\RUD' /s)"
 say "/p passed"
 
 # --- /c, and no argument --------------------------------------------------------
