@@ -46,6 +46,8 @@ SaverWindows::SaverWindows(std::uintptr_t parent)
     m_panels.push_back(std::move(panel));
     followParent();
     m_panels.front()->show();
+    // Shown, it refuses input from the first moment on.
+    followParent();
 }
 
 SaverWindows::~SaverWindows() = default;

@@ -4,7 +4,8 @@
 // preview area. It prints the preview area's handle in decimal, as Windows
 // passes it to /p, then watches for a window of another program inside
 // the preview area and reports on it, a line each:
-//   child <width> <height> <input|no-input>   once it covers the preview area
+//   child <width> <height> no-input           once it covers the preview area
+//                                             and takes no input
 //   followed <width> <height>                 once it has followed the area,
 //                                             made smaller, to that size
 // It runs until it is closed, which takes the preview area with it.
@@ -53,8 +54,8 @@ void watch()
     const HWND child = foreignChild();
     if (!child)
         return;
-    if (reported == 0 && coveredBy(child, PreviewWidth, PreviewHeight)) {
-        std::printf("child %d %d %s\n", PreviewWidth, PreviewHeight, IsWindowEnabled(child) ? "input" : "no-input");
+    if (reported == 0 && coveredBy(child, PreviewWidth, PreviewHeight) && !IsWindowEnabled(child)) {
+        std::printf("child %d %d no-input\n", PreviewWidth, PreviewHeight);
         std::fflush(stdout);
         reported = 1;
         SetWindowPos(previewArea, nullptr, 0, 0, SmallerWidth, SmallerHeight,

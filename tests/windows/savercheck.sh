@@ -183,9 +183,8 @@ start_saver /p "$preview"
 # reports what it sees of the saver's: its size, its input, and that it
 # follows the preview area when that is made smaller.
 host_says() { tr -d '\r' <"$work/host.txt" | grep -qx "$1"; }
-wait_for_ms 60000 host_says 'child.*' || fail "/p put no window in the preview area"
-host_says 'child 152 112 no-input' ||
-    fail "/p's window is not one that covers the preview area and takes no input: $(sed -n 2p "$work/host.txt")"
+wait_for_ms 60000 host_says 'child 152 112 no-input' ||
+    fail "/p put no window in the preview area that covers it and takes no input"
 wait_for_ms 5000 host_says 'followed 120 90' || fail "/p's window did not follow the preview area's size"
 "$xwindow" close "$host"
 wait_for_ms 10000 ended "$host_pid" || fail "the preview host did not end when closed"
@@ -207,10 +206,15 @@ for key in Sleep Speed ColorA ColorB Option Atom Angle ListIndex LineSpace Degre
     [ -n "$(value_of 'HKCU\Software\RUD\Options' "$key")" ] || fail "OK in /c kept no Options\\$key"
 done
 
+registry delete 'HKCU\Software\RUD' /f >/dev/null 2>&1 || true
 start_saver
 options=$("$xwindow" find Options 60000) || fail "no argument opened no Options"
 "$xwindow" close "$options"
 saver_ends 10000 0 "after its settings were closed"
+# The close box cancels, and a cancel keeps the options too.
+for key in Sleep Speed ColorA ColorB Option Atom Angle ListIndex LineSpace Degrees DNAWidth NumberOfLines; do
+    [ -n "$(value_of 'HKCU\Software\RUD\Options' "$key")" ] || fail "closing the settings kept no Options\$key"
+done
 say "/c passed"
 
 # --- The other forms --------------------------------------------------------------
