@@ -119,7 +119,9 @@ saver_ends() {
     ms=$1
     status=$2
     what=$3
+    from=$(now_ms)
     wait_for_ms "$ms" ended "$saver_pid" || fail "the saver did not end within $ms ms $what"
+    say "ended $what after $(($(now_ms) - from)) ms"
     result=0
     wait "$saver_pid" || result=$?
     saver_pid=""
