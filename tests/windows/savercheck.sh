@@ -228,8 +228,7 @@ for row in "/a:0" "-A:0" "/x:2" "/p:2" "/p abc:2" "/s extra:2"; do
         box=$("$xwindow" find Vrillane 60000) || fail "'$arguments' showed no usage"
         "$xwindow" key "$box" Return
     fi
-    saver_ends 30000 "$status" "for '$arguments'"
-    say "'$arguments' ended with status $status"
+    saver_ends 30000 "$status" "for '$arguments', with status $status,"
 done
 
 say "passed in $(($(date +%s) - started)) s"
