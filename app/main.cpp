@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/commandline.h"
+#include "app/saverprogram.h"
 #include "platform/displayguard.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
@@ -23,6 +24,9 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Windows starts a screen saver with a command line of its own.
+    if (const std::optional<SaverArguments::Request> saver = SaverProgram::request(argc, argv))
+        return SaverProgram::run(argc, argv, *saver);
     // The command line first: --help, --version and a wrong option need no
     // display.
     const QStringList arguments = argumentsOf(argc, argv);

@@ -1,6 +1,7 @@
 # The Windows package: vrillane-<version>-win64.zip, made with
 #   cmake --build <build> --target package      (or: cpack -G ZIP)
-# It holds the program and everything it loads that Windows does not have:
+# It holds the program, the same program as the screen saver (vrillane.scr),
+# and everything it loads that Windows does not have:
 # the Qt DLLs, Qt's Windows platform and style plugins in the folders Qt
 # looks for beside the program, the compiler's runtime DLLs (mingw-w64) or
 # Microsoft's (MSVC), a README, and in licences/ the licence of each part
@@ -18,7 +19,7 @@ function(vrillane_windows_text input output)
 endfunction()
 set(VRILLANE_WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/windows)
 
-install(TARGETS vrillane RUNTIME DESTINATION .)
+install(TARGETS vrillane vrillane_scr RUNTIME DESTINATION .)
 install(FILES
     $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
     DESTINATION .)
@@ -87,7 +88,7 @@ if(MINGW)
         install(CODE "set(vrillane_strip \"${CMAKE_STRIP}\")")
         install(CODE [[
             set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-            file(GLOB binaries "${root}/*.exe" "${root}/*.dll" "${root}/platforms/*.dll" "${root}/styles/*.dll")
+            file(GLOB binaries "${root}/*.exe" "${root}/*.scr" "${root}/*.dll" "${root}/platforms/*.dll" "${root}/styles/*.dll")
             foreach(binary IN LISTS binaries)
                 execute_process(COMMAND "${vrillane_strip}" --strip-debug "${binary}" RESULT_VARIABLE failed)
                 if(failed)

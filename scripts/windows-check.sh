@@ -4,7 +4,8 @@
 # first run), packages it as vrillane-<version>-win64.zip, and tests it
 # under Wine, each part in a throw-away Wine prefix on an X server of its own:
 #  - the test suites that make sense on Windows, on Qt's Windows platform;
-#  - the package itself, unpacked alone (tests/windows/programcheck.sh).
+#  - the package itself, unpacked alone (tests/windows/programcheck.sh);
+#  - its screen saver, vrillane.scr, as Windows runs it (tests/windows/savercheck.sh).
 # Needs what scripts/install-deps.sh installs; the Qt build installs its own.
 # Usage: scripts/windows-check.sh [build folder]   (default: build-windows)
 #   VRILLANE_JOBS: parallel jobs, default all processors
@@ -115,6 +116,8 @@ unset WINEPATH
 VRILLANE_CHECK_FORBIDDEN_PATHS="$qt_prefix $build_dir $source_dir$(echo "$runtime_dirs" | tr ';' ' ')"
 export VRILLANE_CHECK_FORBIDDEN_PATHS
 sh "$source_dir/tests/windows/programcheck.sh" "$zip" "$build_dir/tests/windows" "$xwindow"
+# The screen saver, in a prefix and on a display of its own.
+sh "$source_dir/tests/windows/savercheck.sh" "$zip" "$build_dir/tests/windows" "$xwindow"
 checked=$(date +%s)
 
 echo "windows-check: Qt $((qt_ready - started)) s, build and package $((built - qt_ready)) s," \

@@ -72,7 +72,8 @@ $name/licences/Vrillane.txt
 $name/licences/winpthreads.txt
 $name/platforms/qwindows.dll
 $name/styles/qwindowsvistastyle.dll
-$name/vrillane.exe"
+$name/vrillane.exe
+$name/vrillane.scr"
 # Files only: whether folders get entries of their own is the zip tool's choice.
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [ "$listed" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
@@ -92,7 +93,7 @@ mkdir -p "$program_dir"
 package="$program_dir/$name"
 
 # Every DLL the package's files import is in the package or is Windows' own.
-for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+for binary in "$package"/*.exe "$package"/*.scr "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
     for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
         lower=$(echo "$dll" | tr 'A-Z' 'a-z')
         # API sets: names the Windows loader maps to its own DLLs.
@@ -112,7 +113,7 @@ for file in $(find "$package" -type f); do
     done
 done
 unix_path='(^|[^A-Za-z0-9_.~-])/(tmp|home|root|build|work|usr|var|opt|srv|mnt|media)/'
-for binary in "$package"/*.exe "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
+for binary in "$package"/*.exe "$package"/*.scr "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
     found=$({ strings -a "$binary"; strings -a -el "$binary"; } | grep -E "$unix_path" | head -n 1) || true
     [ -z "$found" ] || fail "${binary#"$package"/} names the build machine's $found"
 done
@@ -149,14 +150,24 @@ cp "$helpers/vrillane_startrecorder.exe" "$checks/$tool_folder/recorder.exe"
 cp "$helpers/vrillane_startrecorder.exe" "$checks/shared tools/MSINFO32.EXE"
 cp "$helpers/vrillane_manifestcheck.exe" "$checks/"
 
-# What Windows reads from the program's manifest.
-manifest=$(wine "$checks/vrillane_manifestcheck.exe" 'C:\Vrillane\'"$name"'\vrillane.exe' 2>>"$work/wine.log" |
-    tr -d '\r')
-[ "$manifest" = "runLevel asInvoker
+# What Windows reads from the manifest of each program, the saver's too.
+for program in vrillane.exe vrillane.scr; do
+    manifest=$(wine "$checks/vrillane_manifestcheck.exe" 'C:\Vrillane\'"$name"'\'"$program" 2>>"$work/wine.log" |
+        tr -d '\r')
+    [ "$manifest" = "runLevel asInvoker
 supportedOS {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
 dpiAware true/pm
 dpiAwareness PerMonitorV2
-activeCodePage UTF-8" ] || fail "vrillane.exe's manifest gives: $(echo "$manifest" | tr '\n' ';')"
+activeCodePage UTF-8" ] || fail "$program's manifest gives: $(echo "$manifest" | tr '\n' ';')"
+done
+# The saver is the same program under the name Windows needs, with the
+# program's version resource naming its own file.
+for row in vrillane.exe:vrillane.exe vrillane.scr:vrillane.scr; do
+    version=$(strings -a -el "$package/${row%%:*}")
+    for text in "Vrillane, a turning double helix" "${row#*:}"; do
+        echo "$version" | grep -qxF "$text" || fail "${row%%:*}'s version resource does not say $text"
+    done
+done
 
 # From here on Wine sees only its own drive: the build machine's files
 # (Qt's install folder, the compiler's) are out of reach.

@@ -1,0 +1,143 @@
+#include "saver/saverwindows.h"
+
+#include "app/rounding.h"
+#include "helix/framerenderer.h"
+#include "platform/randomgenerator.h"
+#include "platform/eventpump.h"
+#include "platform/saverhost.h"
+#include "platform/terminationsignals.h"
+#include "saver/saveroptions.h"
+#include "saver/saverpanel.h"
+#include "settings/settingsstore.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double LargestColorValue = 0x00FFFFFF;
+
+} // namespace
+
+SaverWindows::SaverWindows()
+{
+    setUp();
+    const QPoint start = QCursor::pos();
+    m_pointer.start(start.x(), start.y());
+    for (QScreen *screen : QGuiApplication::screens())
+        addScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &SaverWindows::addScreen);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &SaverWindows::removeScreen);
+    // Keys go to the saver: the window on the main monitor takes them.
+    if (!m_panels.empty())
+        m_panels.front()->requestActivate();
+}
+
+SaverWindows::SaverWindows(std::uintptr_t parent)
+    : m_parent(parent)
+{
+    setUp();
+    m_host.reset(QWindow::fromWinId(WId(parent)));
+    auto panel = std::make_unique<SaverPanel>(SaverPanel::Kind::Preview, m_backBuffer, m_host.get());
+    m_panels.push_back(std::move(panel));
+    followParent();
+    m_panels.front()->show();
+    // Shown, it refuses input from the first moment on.
+    followParent();
+}
+
+SaverWindows::~SaverWindows() = default;
+
+void SaverWindows::setUp()
+{
+    m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
+    // Read once; nothing is ever written back.
+    const HelixOptions options = SaverOptions::read(SettingsStore::lookup(), m_centerX);
+    m_randomColors = SaverOptions::randomColors(options);
+    m_model.storeFields(options);
+    m_model.allocateLines();
+    m_model.SetColors(HelixModel::True);
+    m_model.updateTiltFactor();
+    m_backBuffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+}
+
+void SaverWindows::addScreen(QScreen *screen)
+{
+    auto panel = std::make_unique<SaverPanel>(SaverPanel::Kind::Screen, m_backBuffer);
+    panel->setScreen(screen);
+    panel->setGeometry(screen->geometry());
+    connect(panel.get(), &SaverPanel::keyOrButton, this, &SaverWindows::end);
+    connect(panel.get(), &SaverPanel::closeRequested, this, &SaverWindows::end);
+    connect(panel.get(), &SaverPanel::pointerAt, this, [this](const QPoint &position) {
+        if (m_pointer.endsAt(position.x(), position.y()))
+            end();
+    });
+    // A monitor that changes its mode or place stays covered.
+    SaverPanel *shown = panel.get();
+    connect(screen, &QScreen::geometryChanged, shown, [shown](const QRect &geometry) { shown->setGeometry(geometry); });
+    panel->show();
+    m_panels.push_back(std::move(panel));
+    m_covered.push_back(screen);
+}
+
+void SaverWindows::removeScreen(QScreen *screen)
+{
+    // The panel that covered it, not one Qt has moved there since.
+    const auto gone = std::find(m_covered.begin(), m_covered.end(), screen);
+    if (gone == m_covered.end())
+        return;
+    m_panels.erase(m_panels.begin() + (gone - m_covered.begin()));
+    m_covered.erase(gone);
+}
+
+void SaverWindows::followParent()
+{
+    const std::optional<Platform::ClientSize> size = Platform::clientSize(m_parent);
+    if (!size)
+        return;
+    SaverPanel &panel = *m_panels.front();
+    const qreal ratio = panel.devicePixelRatio();
+    const QRect wanted(0, 0, RoundToInt32(size->width / ratio), RoundToInt32(size->height / ratio));
+    if (panel.geometry() != wanted)
+        panel.setGeometry(wanted);
+    // Again each time: Qt sets its windows' styles afresh as it shows them.
+    Platform::refuseInput(std::uintptr_t(panel.winId()));
+}
+
+void SaverWindows::end()
+{
+    m_ended = true;
+}
+
+int SaverWindows::exec()
+{
+    while (!m_ended && !Platform::terminationRequested())
+        turn();
+    return 0;
+}
+
+void SaverWindows::turn()
+{
+    if (m_parent) {
+        // The preview's window goes away with the settings that showed it.
+        if (!Platform::windowExists(m_parent)) {
+            end();
+            return;
+        }
+        followParent();
+    }
+    if (m_randomColors) {
+        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
+        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
+    }
+    const QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
+    for (const auto &panel : m_panels)
+        panel->frameChanged(changed);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_pacer.setRefreshRate(screen ? screen->refreshRate() : 0);
+    Platform::pumpEventsUntil(m_pacer.frameShown(m_model.Sov()), m_pacer.clock());
+}
