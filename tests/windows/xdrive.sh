@@ -17,11 +17,18 @@ wait_for() {
 }
 
 # The id of the viewable window titled exactly $1 (a regular expression),
-# waited for up to $2 seconds.
+# waited for up to $2 seconds. Each look is a search of its own: xdotool
+# ends at the first X error, which a window going away in the middle of a
+# search gives (Wine makes and drops windows of its own as a program starts).
 find_window() {
-    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
+    deadline=$(($(date +%s) + $2))
+    until found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$found" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+    echo "$found"
 }
-is_shown() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+is_shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 is_gone() { ! is_shown "$1"; }
 # The window's top-left corner on the screen.
 place_of() {
