@@ -771,6 +771,15 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
 
     std::optional<double> phaseAfterAbout;
     bool resumed = false;
+    QElapsedTimer waited;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        resumed = phaseOfFirstRung() != *phaseAfterAbout;
+        if (resumed || waited.elapsed() > 10000) {
+            watcher.stop();
+            window->ExitLoop();
+        }
+    });
     // The Options dialog's About button, from inside the helix loop's pump.
     QTimer::singleShot(0, window, [&] {
         window->ExitLoop();
@@ -784,10 +793,9 @@ TEST_F(AboutNesting, aboutStopsTheHelixAndOkLetsItGoOn)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(about->isVisible());
         phaseAfterAbout = phaseOfFirstRung();
-        QTimer::singleShot(100, window, [&] {
-            resumed = phaseOfFirstRung() != *phaseAfterAbout;
-            window->ExitLoop();
-        });
+        // The helix must turn again; a slow machine may take a while to show its next frame.
+        waited.start();
+        watcher.start(10);
     });
     window->StartDoLoop();
     QObject::disconnect(connection);
