@@ -13,6 +13,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+
+// Names each row of a table of cases by its name field, as the last
+// argument of INSTANTIATE_TEST_SUITE_P.
+inline constexpr auto rowName = [](const auto &info) { return std::string(info.param.name); };
 
 // A clock for the animation loops that has always just passed the next
 // frame's due time, so a loop under test never waits.
