@@ -1,6 +1,12 @@
 #ifndef VRILLANE_REGISTRYCASES_H
 #define VRILLANE_REGISTRYCASES_H
 
+#include "about/global.h"
+#include "app/runtimeerror.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -57,9 +63,10 @@ inline const std::vector<RegistryCase> &registryCases()
     return cases;
 }
 
-inline std::string registryCaseName(const RegistryCase &c)
+// Names the rows of a suite of the cases.
+inline std::string registryCaseName(const ::testing::TestParamInfo<RegistryCase> &info)
 {
-    return c.name;
+    return info.param.name;
 }
 
 // Readable names in gtest's failure messages.
@@ -67,5 +74,33 @@ inline void PrintTo(const RegistryCase &c, std::ostream *out)
 {
     *out << c.name;
 }
+
+// A case read through a registry of type Store as the program reads it. A
+// suite stores the case in registry, where the case says, in its SetUp.
+template <typename Store>
+class RegistryCaseTest : public ::testing::TestWithParam<RegistryCase>
+{
+protected:
+    std::int16_t read()
+    {
+        return Global::ReadRegistryValue(registry, Registry::CurrentUser, keyPathOf(GetParam()), TestValueName,
+                                         text);
+    }
+
+    // Expects the result and the text the case gives, or the error it raises.
+    void expectWhatTheCaseSays()
+    {
+        const RegistryCase &c = GetParam();
+        if (c.raises) {
+            EXPECT_THROW(read(), RuntimeError);
+            return;
+        }
+        EXPECT_EQ(read(), c.result);
+        EXPECT_EQ(text, c.text);
+    }
+
+    Store registry;
+    std::string text = CallerText;
+};
 
 #endif

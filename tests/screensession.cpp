@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <X11/Xatom.h>
@@ -472,4 +473,45 @@ void ScreenSession::uncover(unsigned long cover) const
         return;
     XDestroyWindow(m_display, cover);
     XSync(m_display, False);
+}
+
+ScreenTest::ScreenTest(ScreenSession::WindowManager windowManager, const QStringList &tools)
+    : session(windowManager), m_tools(tools)
+{
+    if (windowManager == ScreenSession::WindowManager::Openbox)
+        m_tools.prepend(QStringLiteral("openbox"));
+}
+
+void ScreenTest::SetUp()
+{
+    TestStore::clear();
+    for (const QString &tool : std::as_const(m_tools)) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << "needs " << tool.toStdString();
+    }
+    if (!session.isRunning())
+        GTEST_SKIP() << "Xvfb did not start";
+}
+
+void ScreenTest::TearDown()
+{
+    TestStore::clear();
+}
+
+unsigned long ScreenTest::startMainWindow(const QStringList &environment)
+{
+    if (!session.startProgram(environment)) {
+        ADD_FAILURE() << "the program did not start";
+        return 0;
+    }
+    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    if (main == 0)
+        ADD_FAILURE() << "the program showed no main window";
+    return main;
+}
+
+void ScreenTest::expectClosingEndsTheProgram(unsigned long main)
+{
+    session.requestClose(main);
+    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0)) << "the program did not end with status 0";
 }

@@ -9,10 +9,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+
+// Names each row of a table of cases by its name field, as the last
+// argument of INSTANTIATE_TEST_SUITE_P.
+inline constexpr auto rowName = [](const auto &info) { return std::string(info.param.name); };
 
 // A clock for the animation loops that has always just passed the next
 // frame's due time, so a loop under test never waits.
@@ -123,6 +130,32 @@ private:
     QProcess m_program;
     QString m_displayName;
     struct _XDisplay *m_display = nullptr;
+};
+
+// The fixture of the screen tests: a ScreenSession of the test's own, with
+// the window manager the suite asks for, and the test's settings store,
+// cleared before and after. Skips where Xvfb does not start or a program
+// the suite needs is not installed: tools, such as xdotool for input, and
+// openbox for the window manager.
+class ScreenTest : public ::testing::Test
+{
+protected:
+    explicit ScreenTest(ScreenSession::WindowManager windowManager = ScreenSession::WindowManager::None,
+                        const QStringList &tools = {});
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the real program with environment (NAME=value entries) and
+    // waits for its main window: the window, or 0 and a failure.
+    unsigned long startMainWindow(const QStringList &environment = {});
+    // Closes the window as a window manager's close box does, and expects
+    // the program to end with status 0.
+    void expectClosingEndsTheProgram(unsigned long main);
+
+    ScreenSession session;
+
+private:
+    QStringList m_tools;
 };
 
 #endif

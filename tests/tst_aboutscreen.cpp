@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegion>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -43,26 +42,23 @@ unsigned long openAboutBox(ScreenSession &session, unsigned long main)
     return session.findWindow(QStringLiteral("About..."));
 }
 
-class AboutScreenTest : public testing::Test
+class AboutScreenTest : public ScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        TestStore::clear();
-        if (!session.isRunning())
-            GTEST_SKIP() << "no Xvfb";
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "no xdotool";
-    }
-    void TearDown() override { TestStore::clear(); }
+    AboutScreenTest() : ScreenTest(ScreenSession::WindowManager::None, { QStringLiteral("xdotool") }) { }
+};
 
-    ScreenSession session;
+class AboutScreenWithWindowManager : public ScreenTest
+{
+protected:
+    AboutScreenWithWindowManager() : ScreenTest(ScreenSession::WindowManager::Openbox, { QStringLiteral("xdotool") })
+    {
+    }
 };
 
 TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
 {
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long main = startMainWindow();
     ASSERT_NE(main, 0u);
     const unsigned long about = openAboutBox(session, main);
     ASSERT_NE(about, 0u);
@@ -81,24 +77,15 @@ TEST_F(AboutScreenTest, aboutButtonShowsDriftingStarsAndEscapeLetsTheHelixGoOn)
     const QImage helix = session.grab(main);
     EXPECT_TRUE(waitUntil([&] { return session.grab(main) != helix; }));
 
-    session.requestClose(main);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(main);
 }
 
 // The Error! box of System Info, opened over the running About box, is
 // painted on the screen itself, not only in its own window.
-TEST(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
+TEST_F(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs openbox and xdotool";
-    TestStore::clear();
-    ScreenSession session(ScreenSession::WindowManager::Openbox);
-    if (!session.isRunning())
-        GTEST_SKIP() << "Xvfb or openbox did not start";
     // No system information tool on this search path.
-    ASSERT_TRUE(session.startProgram({ QStringLiteral("PATH=/nonexistent") }));
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long main = startMainWindow({ QStringLiteral("PATH=/nonexistent") });
     ASSERT_NE(main, 0u);
     const unsigned long about = openAboutBox(session, main);
     ASSERT_NE(about, 0u);
@@ -120,7 +107,6 @@ TEST(AboutScreenWithWindowManager, systemInfoMessageIsPaintedOnTheScreen)
         return light > shot.width() * shot.height() / 2 && dark > 50;
     };
     EXPECT_TRUE(waitUntil([&] { return painted(session.grabScreen(box)); }));
-    TestStore::clear();
 }
 
 // The picture of shot, a grab of the About window, with what lies outside
@@ -182,17 +168,9 @@ unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &
 // Whatever the window system uncovers of the still picture shows the frame
 // it stopped at: a window of the test's own moved over it and off, and the
 // Error! box moved off the About box.
-TEST(AboutScreenWithWindowManager, uncoveredPictureShowsTheFrameItStoppedAt)
+TEST_F(AboutScreenWithWindowManager, uncoveredPictureShowsTheFrameItStoppedAt)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs openbox and xdotool";
-    TestStore::clear();
-    ScreenSession session(ScreenSession::WindowManager::Openbox);
-    if (!session.isRunning())
-        GTEST_SKIP() << "Xvfb or openbox did not start";
-    ASSERT_TRUE(session.startProgram({ QStringLiteral("PATH=/nonexistent") }));
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long main = startMainWindow({ QStringLiteral("PATH=/nonexistent") });
     ASSERT_NE(main, 0u);
     const unsigned long about = openAboutBox(session, main);
     ASSERT_NE(about, 0u);
@@ -226,9 +204,7 @@ TEST(AboutScreenWithWindowManager, uncoveredPictureShowsTheFrameItStoppedAt)
             << "the picture does not show the frame it stopped at";
 
     session.key(box, QStringLiteral("Return"));
-    session.requestClose(main);
-    EXPECT_EQ(session.waitForExit(10000), 0);
-    TestStore::clear();
+    expectClosingEndsTheProgram(main);
 }
 
 } // namespace

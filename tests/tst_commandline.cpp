@@ -1,6 +1,7 @@
 // The command line: what each argument list asks for, what it prints, and
 // the name the program gives itself on the desktop.
 #include "app/commandline.h"
+#include "tests/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,69 @@ QString usageError(const char *message)
 
 enum class Prints { Nothing, Help, Version };
 
+// Expects standard output to be what the row says the program prints.
+void expectPrinted(const QString &output, Prints what)
+{
+    switch (what) {
+    case Prints::Nothing:
+        EXPECT_EQ(output, QString());
+        break;
+    case Prints::Version:
+        EXPECT_EQ(output, versionLine());
+        break;
+    case Prints::Help:
+        EXPECT_TRUE(output.startsWith(QStringLiteral("Usage: vrillane [options]\n"))) << output.toStdString();
+        break;
+    }
+}
+
+// The outcome of the arguments after the program's own name.
+CommandLine::Outcome parseAfter(const QString &program, const QStringList &arguments,
+                                const QString &saverWindow = {})
+{
+    return CommandLine::parse(QStringList { program } + arguments, saverWindow);
+}
+
+// A suite whose texts name the program as it names itself (its version).
+template <typename Row>
+class IdentifiedTest : public ::testing::TestWithParam<Row>
+{
+protected:
+    static void SetUpTestSuite() { CommandLine::identifyApplication(); }
+};
+
+// What the real program did: how it ended and what it printed.
+struct ProgramRun
+{
+    QProcess::ExitStatus exitStatus;
+    int exitCode;
+    QString output;
+    QString error;
+};
+
+// Runs the real program with these arguments in this environment, with a
+// runtime folder of its own (or Qt warns about its absence on standard
+// error); nothing, and a failure, when it could not run or did not end.
+std::optional<ProgramRun> runProgram(const QStringList &arguments, QProcessEnvironment environment)
+{
+    const QTemporaryDir runtime;
+    if (!runtime.isValid()) {
+        ADD_FAILURE() << "no runtime folder";
+        return std::nullopt;
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VRILLANE_BINARY), arguments);
+    if (!program.waitForFinished(30000)) {
+        ADD_FAILURE() << "still running";
+        return std::nullopt;
+    }
+    return ProgramRun { program.exitStatus(), program.exitCode(),
+                        QString::fromLocal8Bit(program.readAllStandardOutput()),
+                        QString::fromLocal8Bit(program.readAllStandardError()) };
+}
+
 struct ParseCase
 {
     const char *name;
@@ -43,31 +107,17 @@ struct ParseCase
 
 void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
 
-class ParseTest : public ::testing::TestWithParam<ParseCase>
-{
-protected:
-    static void SetUpTestSuite() { CommandLine::identifyApplication(); }
-};
+using ParseTest = IdentifiedTest<ParseCase>;
 
 // Each argument list either runs the program or ends it with a status and texts.
 TEST_P(ParseTest, asksForWhatTheArgumentsSay)
 {
     const ParseCase &c = GetParam();
-    QStringList arguments{ QStringLiteral("/usr/bin/vrillane") };
-    arguments += c.arguments;
-    const CommandLine::Outcome outcome = CommandLine::parse(arguments);
+    const CommandLine::Outcome outcome = parseAfter(QStringLiteral("/usr/bin/vrillane"), c.arguments);
 
     EXPECT_EQ(outcome.exitStatus, c.exitStatus);
-    switch (c.output) {
-    case Prints::Nothing:
-        EXPECT_EQ(outcome.standardOutput, QString());
-        break;
-    case Prints::Version:
-        EXPECT_EQ(outcome.standardOutput, versionLine());
-        break;
-    case Prints::Help:
-        EXPECT_TRUE(outcome.standardOutput.startsWith(QStringLiteral("Usage: vrillane [options]\n")))
-            << outcome.standardOutput.toStdString();
+    expectPrinted(outcome.standardOutput, c.output);
+    if (c.output == Prints::Help) {
         for (const char *option : { "-h, --help", "-v, --version", "Options dialog", "-platform", "--window-id <id>",
                                     "--root", "--zoom <N>", "--sleep <ms>", "--speed <degrees>", "--atom <pixels>",
                                     "--tilt <degrees>", "--line-space <pixels>", "--for-each-line <degrees>",
@@ -75,7 +125,6 @@ TEST_P(ParseTest, asksForWhatTheArgumentsSay)
                                     "--two-colors" })
             EXPECT_TRUE(outcome.standardOutput.contains(QLatin1String(option))) << option;
         EXPECT_TRUE(outcome.standardOutput.endsWith(QLatin1Char('\n')));
-        break;
     }
     EXPECT_EQ(outcome.standardError, c.error ? usageError(c.error) : QString());
 }
@@ -106,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "unexpected argument '--help'" },
         ParseCase{ "loneDash", { arg("-") }, 2, Prints::Nothing, "unexpected argument '-'" },
         ParseCase{ "valueOnAFlag", { arg("--help=yes") }, 2, Prints::Nothing, "Unexpected value after '--help'." }),
-    [](const ::testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 // The flags of the helix options and of the saver: what each asks for.
 using Texts = StoredSettings::Texts;
@@ -124,16 +173,13 @@ struct FlagCase
 
 void PrintTo(const FlagCase &c, std::ostream *os) { *os << c.name; }
 
-class FlagTest : public ::testing::TestWithParam<FlagCase>
-{
-};
+using FlagTest = ::testing::TestWithParam<FlagCase>;
 
 TEST_P(FlagTest, givesTheRunItsTargetAndOptions)
 {
     const FlagCase &c = GetParam();
-    QStringList arguments{ QStringLiteral("vrillane") };
-    arguments += c.arguments;
-    const CommandLine::Outcome outcome = CommandLine::parse(arguments, QString::fromUtf8(c.saverWindow));
+    const CommandLine::Outcome outcome =
+        parseAfter(QStringLiteral("vrillane"), c.arguments, QString::fromUtf8(c.saverWindow));
     EXPECT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
     EXPECT_EQ(outcome.standardError, QString());
     EXPECT_EQ(outcome.request.target, c.target);
@@ -188,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{ "randomColors", { arg("--random-colors") }, "", Target::MainWindow, 0, 0, { { Option, "1" } } },
         FlagCase{ "twoColors", { arg("-two-colors"), arg("-root") }, "", Target::RootWindow, 0, 0,
                   { { Option, "0" } } }),
-    [](const ::testing::TestParamInfo<FlagCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 // A wrong value: status 2 and one line naming the flag and what it takes.
 struct BadFlagCase
@@ -201,16 +247,13 @@ struct BadFlagCase
 
 void PrintTo(const BadFlagCase &c, std::ostream *os) { *os << c.name; }
 
-class BadFlagTest : public ::testing::TestWithParam<BadFlagCase>
-{
-};
+using BadFlagTest = ::testing::TestWithParam<BadFlagCase>;
 
 TEST_P(BadFlagTest, endsWithUsageStatusAndOneLine)
 {
     const BadFlagCase &c = GetParam();
-    QStringList arguments{ QStringLiteral("vrillane") };
-    arguments += c.arguments;
-    const CommandLine::Outcome outcome = CommandLine::parse(arguments, QString::fromUtf8(c.saverWindow));
+    const CommandLine::Outcome outcome =
+        parseAfter(QStringLiteral("vrillane"), c.arguments, QString::fromUtf8(c.saverWindow));
     EXPECT_EQ(outcome.exitStatus, 2);
     EXPECT_EQ(outcome.standardOutput, QString());
     EXPECT_EQ(outcome.standardError, QStringLiteral("vrillane: ") + QString::fromUtf8(c.message) + QLatin1Char('\n'));
@@ -269,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0xg1'" },
         BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window",
                      "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
-    [](const ::testing::TestParamInfo<BadFlagCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 // Qt's own options are passed over, with the value each takes.
 struct QtOptionsCase
@@ -281,9 +324,7 @@ struct QtOptionsCase
 
 void PrintTo(const QtOptionsCase &c, std::ostream *os) { *os << c.name; }
 
-class QtOptionsTest : public ::testing::TestWithParam<QtOptionsCase>
-{
-};
+using QtOptionsTest = ::testing::TestWithParam<QtOptionsCase>;
 
 TEST_P(QtOptionsTest, leavesTheProgramsOwn)
 {
@@ -310,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                        { arg("--"), arg("-style"), arg("x") } },
         QtOptionsCase{ "ownOptionsKept", { arg("--window-id"), arg("0x5"), arg("-platformx") },
                        { arg("--window-id"), arg("0x5"), arg("-platformx") } }),
-    [](const ::testing::TestParamInfo<QtOptionsCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 // The desktop matches windows to the installed desktop file by this name.
 TEST(CommandLineIdentity, namesTheApplicationForTheDesktop)
@@ -336,42 +377,21 @@ struct ProgramCase
 
 void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
 
-class ProgramCommandLineTest : public ::testing::TestWithParam<ProgramCase>
-{
-protected:
-    static void SetUpTestSuite() { CommandLine::identifyApplication(); }
-};
+using ProgramCommandLineTest = IdentifiedTest<ProgramCase>;
 
 // main() hands the command line over after Qt took its own options out.
 TEST_P(ProgramCommandLineTest, endsWithTheStatusAndPrintsToTheRightStream)
 {
     const ProgramCase &c = GetParam();
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // None of these cases opens a window.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A runtime folder, or Qt warns about its absence on standard error.
-    const QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VRILLANE_BINARY), c.arguments);
-    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), c.exitStatus);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    switch (c.output) {
-    case Prints::Nothing:
-        EXPECT_EQ(out, QString());
-        break;
-    case Prints::Version:
-        EXPECT_EQ(out, versionLine());
-        break;
-    case Prints::Help:
-        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: vrillane [options]\n"))) << out.toStdString();
-        break;
-    }
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), c.error ? usageError(c.error) : QString());
+    const std::optional<ProgramRun> run = runProgram(c.arguments, environment);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run->exitCode, c.exitStatus);
+    expectPrinted(run->output, c.output);
+    EXPECT_EQ(run->error, c.error ? usageError(c.error) : QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -383,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Prints::Version, nullptr },
         ProgramCase{ "unknownOption", { arg("--foo") }, 2, Prints::Nothing, "unknown option '--foo'" },
         ProgramCase{ "positional", { arg("file") }, 2, Prints::Nothing, "unexpected argument 'file'" }),
-    [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 // Without any display: the command line is still answered, and only a run
 // that shows something needs one.
@@ -399,40 +419,25 @@ struct NoDisplayCase
 
 void PrintTo(const NoDisplayCase &c, std::ostream *os) { *os << c.name; }
 
-class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase>
-{
-protected:
-    static void SetUpTestSuite() { CommandLine::identifyApplication(); }
-};
+using NoDisplayTest = IdentifiedTest<NoDisplayCase>;
 
 TEST_P(NoDisplayTest, answersWithoutADisplay)
 {
     const NoDisplayCase &c = GetParam();
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW" })
         environment.remove(QLatin1String(name));
     if (c.platform)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
-    const QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     const QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VRILLANE_BINARY), c.arguments);
-    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), c.exitStatus);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    if (c.output == Prints::Help)
-        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: vrillane [options]\n"))) << out.toStdString();
-    else if (c.output == Prints::Version)
-        EXPECT_EQ(out, versionLine());
-    else
-        EXPECT_EQ(out, QString());
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), QString::fromUtf8(c.error));
+    const std::optional<ProgramRun> run = runProgram(c.arguments, environment);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run->exitCode, c.exitStatus);
+    expectPrinted(run->output, c.output);
+    EXPECT_EQ(run->error, QString::fromUtf8(c.error));
     // Nothing was written.
     EXPECT_TRUE(QDir(config.path()).isEmpty());
 }
@@ -456,6 +461,6 @@ INSTANTIATE_TEST_SUITE_P(
         NoDisplayCase{ "windowIdOnWayland", { arg("--window-id"), arg("0x400001") }, "wayland", 2, Prints::Nothing,
                        "vrillane: --window-id and --root draw into an X window, and no X display can be reached "
                        "(DISPLAY is not set)\n" }),
-    [](const ::testing::TestParamInfo<NoDisplayCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

@@ -1,11 +1,8 @@
 // The Options dialog of the real program on an X server of the test's own.
 #include "tests/testsupport.h"
 
-#include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,18 +16,15 @@ const char *const optionKeys[] = { "Sleep", "Speed", "ColorA", "ColorB", "Option
 const QPoint SleepRightArrow(136 + 265 - 8, 32 + 8);
 const QPoint OkButton(416 + 40, 8 + 12);
 
-TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
+class DialogScreen : public ScreenTest
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool";
-    TestStore::clear();
-    ScreenSession session;
-    if (!session.isRunning())
-        GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(session.startProgram());
+protected:
+    DialogScreen() : ScreenTest(ScreenSession::WindowManager::None, { QStringLiteral("xdotool") }) { }
+};
 
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+TEST_F(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
+{
+    const unsigned long main = startMainWindow();
     ASSERT_NE(main, 0u);
     session.click(main, 100, 200, 3);
     const unsigned long options = session.findWindow(QStringLiteral("Options"));
@@ -49,8 +43,7 @@ TEST(DialogScreen, rightClickOpensTheDialogWhoseOkWritesTheEditedOptions)
     EXPECT_EQ(TestStore::read("Options", "Sleep").value_or(QString()), "2");
     EXPECT_EQ(TestStore::read("Options", "Atom").value_or(QString()), "3");
 
-    session.requestClose(main);
-    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0));
+    expectClosingEndsTheProgram(main);
 }
 
 struct LargeDialogRow
@@ -64,23 +57,17 @@ void PrintTo(const LargeDialogRow &row, std::ostream *os)
     *os << row.name;
 }
 
-class LargeDialog : public ::testing::TestWithParam<LargeDialogRow>
+class LargeDialog : public ScreenTest, public ::testing::WithParamInterface<LargeDialogRow>
 {
+protected:
+    LargeDialog() : ScreenTest(ScreenSession::WindowManager::Openbox, { QStringLiteral("xdotool") }) { }
 };
 
 // Twice its designed size, the dialog at its designed place would reach
 // below the screen: it opens wholly on the screen, frame and all.
 TEST_P(LargeDialog, opensWhollyOnTheScreen)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs openbox and xdotool";
-    TestStore::clear();
-    ScreenSession session(ScreenSession::WindowManager::Openbox);
-    if (!session.isRunning())
-        GTEST_SKIP() << "Xvfb or openbox did not start";
-    ASSERT_TRUE(session.startProgram(GetParam().environment));
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long main = startMainWindow(GetParam().environment);
     ASSERT_NE(main, 0u);
     session.click(main, 100, 200, 3);
     const unsigned long options = session.findWindow(QStringLiteral("Options"));
@@ -98,8 +85,7 @@ TEST_P(LargeDialog, opensWhollyOnTheScreen)
     // Twice the designed 509 x 338.
     EXPECT_GE(outer.width(), 1018);
     EXPECT_GE(outer.height(), 676);
-    session.requestClose(main);
-    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(0));
+    expectClosingEndsTheProgram(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                           LargeDialogRow { "dpi192",
                                            { QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"),
                                              QStringLiteral("QT_FONT_DPI=192") } }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 using namespace std::string_literals;
 
 // One stored case in an in-memory registry.
-class ReadRegistryValueCase : public testing::TestWithParam<RegistryCase>
+class ReadRegistryValueCase : public RegistryCaseTest<MemoryRegistry>
 {
 protected:
     void SetUp() override
@@ -21,26 +21,11 @@ protected:
         if (c.stored == RegistryCase::Value)
             registry.setValue(Registry::CurrentUser, keyPathOf(c), TestValueName, c.type, c.data);
     }
-
-    std::int16_t read()
-    {
-        return Global::ReadRegistryValue(registry, Registry::CurrentUser, keyPathOf(GetParam()), TestValueName,
-                                         text);
-    }
-
-    MemoryRegistry registry;
-    std::string text = CallerText;
 };
 
 TEST_P(ReadRegistryValueCase, givesResultAndText)
 {
-    const RegistryCase &c = GetParam();
-    if (c.raises) {
-        EXPECT_THROW(read(), RuntimeError);
-        return;
-    }
-    EXPECT_EQ(read(), c.result);
-    EXPECT_EQ(text, c.text);
+    expectWhatTheCaseSays();
 }
 
 TEST_P(ReadRegistryValueCase, leavesNoKeyOpen)
@@ -52,8 +37,7 @@ TEST_P(ReadRegistryValueCase, leavesNoKeyOpen)
     EXPECT_EQ(registry.openKeyCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()),
-                         [](const testing::TestParamInfo<RegistryCase> &info) { return registryCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()), registryCaseName);
 
 TEST(ReadRegistryValue, noDataIsAnInvalidArgument)
 {

@@ -16,19 +16,7 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TestStore::clear();
-        if (!session.isRunning())
-            GTEST_SKIP() << "no Xvfb";
-    }
-    void TearDown() override { TestStore::clear(); }
-
-    ScreenSession session;
-};
+using ProgramTest = ScreenTest;
 
 bool isPure(QRgb pixel, int red, int green, int blue)
 {
@@ -37,8 +25,7 @@ bool isPure(QRgb pixel, int red, int green, int blue)
 
 TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
 {
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
     QImage shot;
     bool red = false;
@@ -68,8 +55,7 @@ TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
     EXPECT_GE(left, 160 - 52);
     EXPECT_LE(right, 160 + 53);
 
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
     // No window manager: the default placement comes back unchanged.
     EXPECT_EQ(TestStore::read("Position", "X"), QString::number(1280 * 15 / 2 - 4890));
     EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("4890"));
@@ -165,8 +151,7 @@ bool showsWholePixelsCentred(const QImage &shot, int scale, std::string &why)
 TEST_P(ProgramScaled, showsTheHelixInWholePixels)
 {
     const ScaleRow &row = GetParam();
-    ASSERT_TRUE(session.startProgram({ QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(row.factor) }));
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow({ QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(row.factor) });
     ASSERT_NE(window, 0u);
     // Once both atoms are on screen.
     QImage shot;
@@ -188,14 +173,13 @@ TEST_P(ProgramScaled, showsTheHelixInWholePixels)
     EXPECT_GE(shot.height(), 403 * row.scale);
     std::string why;
     EXPECT_TRUE(showsWholePixelsCentred(shot, row.scale, why)) << why;
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ProgramScaled,
                          ::testing::Values(ScaleRow { "oneAndAHalf", "1.5", 1 }, ScaleRow { "twice", "2", 2 },
                                            ScaleRow { "twoAndAHalf", "2.5", 2 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(ProgramTest, nextStartRestoresThePlacement)
 {
@@ -203,14 +187,12 @@ TEST_F(ProgramTest, nextStartRestoresThePlacement)
     TestStore::write("Position", "Y", QStringLiteral("3000"));
     TestStore::write("Position", "Width", QStringLiteral("6105"));
     TestStore::write("Position", "Height", QStringLiteral("7260"));
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(waitUntil([&] {
         return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
     })) << "at " << session.position(window).x() << "," << session.position(window).y();
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
     EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
     EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
 }
@@ -220,8 +202,7 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
     TestStore::write("Options", "NumberOfLines", QStringLiteral("0"));
     TestStore::write("Options", "Speed", QStringLiteral("fast"));
     TestStore::write("Position", "Width", QStringLiteral("wide"));
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
     // It reaches the loop and draws: some pixel of the window is lit.
     EXPECT_TRUE(waitUntil([&] {
@@ -233,8 +214,7 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
         return false;
     }));
     EXPECT_EQ(session.program().state(), QProcess::Running);
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
 }
 
 // The helix options on the command line, in the main window: they show for
@@ -278,16 +258,14 @@ TEST_F(ProgramTest, flagsSetOptionsForTheRunOnly)
     EXPECT_EQ(TestStore::read("Options", "NumberOfLines"), std::nullopt);
     EXPECT_EQ(TestStore::read("Options", "Speed"), QStringLiteral("1"));
 
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
 }
 
 // The keyboard's right click: the Menu key, then Shift+F10 once the dialog
 // has been hidden again.
 TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)
 {
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
     session.key(window, QStringLiteral("Menu"));
     const unsigned long options = session.findWindow(QStringLiteral("Options"));
@@ -298,8 +276,7 @@ TEST_F(ProgramTest, menuKeyAndShiftF10OpenTheOptions)
     ASSERT_TRUE(waitUntil([&] { return !session.isViewable(options); }));
     session.key(window, QStringLiteral("shift+F10"));
     EXPECT_TRUE(waitUntil([&] { return session.isViewable(options); }));
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
 }
 
 // Atom colours kept by an earlier run: the next start shows them, and OK
@@ -312,8 +289,7 @@ TEST_F(ProgramTest, storedAtomColoursSurviveTheStartAndOk)
     TestStore::write("Options", "ColorA", QStringLiteral("65280"));
     TestStore::write("Options", "ColorB", QStringLiteral("65535"));
     TestStore::write("Options", "Option", QStringLiteral("0"));
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
     bool green = false;
     bool yellow = false;
@@ -338,8 +314,7 @@ TEST_F(ProgramTest, storedAtomColoursSurviveTheStartAndOk)
     EXPECT_EQ(TestStore::read("Options", "ColorA"), QStringLiteral("65280"));
     EXPECT_EQ(TestStore::read("Options", "ColorB"), QStringLiteral("65535"));
 
-    session.requestClose(window);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(window);
 }
 
 TEST_F(ProgramTest, runTimeErrorIsReportedAndEndsWithFailure)
@@ -406,20 +381,18 @@ int staleLitPixels(const QImage &shot, const QImage &expected)
 // the helix shrinks (Number of lines to its least) while a window of the
 // test's own lies over its lower half and the Options dialog, which opens
 // over the helix, lies beside it; then both are moved away.
-TEST(ProgramWithWindowManager, uncoveredHelixShowsOnlyTheCurrentRungs)
+class ProgramWithWindowManager : public ScreenTest
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs openbox and xdotool";
-    TestStore::clear();
+protected:
+    ProgramWithWindowManager() : ScreenTest(ScreenSession::WindowManager::Openbox, { QStringLiteral("xdotool") }) { }
+};
+
+TEST_F(ProgramWithWindowManager, uncoveredHelixShowsOnlyTheCurrentRungs)
+{
     TestStore::write("Options", "Speed", QStringLiteral("0"));
     const QImage fiftyRungs = standingHelix(50);
     const QImage tenRungs = standingHelix(10);
-    ScreenSession session(ScreenSession::WindowManager::Openbox);
-    if (!session.isRunning())
-        GTEST_SKIP() << "Xvfb or openbox did not start";
-    ASSERT_TRUE(session.startProgram());
-    const unsigned long main = session.findWindow(QStringLiteral("Vrillane"));
+    const unsigned long main = startMainWindow();
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(waitUntil([&] { return session.grab(main) == fiftyRungs; })) << "the helix does not stand still";
     const QRect helix(session.position(main), fiftyRungs.size());
@@ -454,8 +427,7 @@ TEST(ProgramWithWindowManager, uncoveredHelixShowsOnlyTheCurrentRungs)
         return shot == tenRungs;
     })) << staleLitPixels(shot, tenRungs) << " lit pixels belong to no current rung";
 
-    session.requestClose(main);
-    EXPECT_EQ(session.waitForExit(10000), 0);
+    expectClosingEndsTheProgram(main);
 }
 
 } // namespace

@@ -92,17 +92,9 @@ QString hexId(unsigned long window)
     return QStringLiteral("0x") + QString::number(window, 16);
 }
 
-class SaverTest : public ::testing::Test
+class SaverTest : public ScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        TestStore::clear();
-        if (!session.isRunning())
-            GTEST_SKIP() << "no Xvfb";
-    }
-    void TearDown() override { TestStore::clear(); }
-
     // Waits until the window shows one of frames at place.
     bool waitForFrame(unsigned long window, const QRect &place, const std::vector<QImage> &frames, int zoom = 1)
     {
@@ -119,7 +111,6 @@ protected:
 
     std::string errors() { return QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(); }
 
-    ScreenSession session;
     QTemporaryDir runtime;
 };
 
@@ -170,8 +161,7 @@ TEST_P(SaverSignalTest, endsWithSuccess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saver, SaverSignalTest,
-                         ::testing::Values(SignalCase{ "sigterm", SIGTERM }, SignalCase{ "sigint", SIGINT }),
-                         [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
+                         ::testing::Values(SignalCase{ "sigterm", SIGTERM }, SignalCase{ "sigint", SIGINT }), rowName);
 
 TEST_F(SaverTest, rootDrawsIntoTheWindowTheDaemonNames)
 {
@@ -401,8 +391,7 @@ TEST_P(SaverHiddenTest, drawsNothingWhileItsWindowCantBeSeen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saver, SaverHiddenTest,
-                         ::testing::Values(HiddenCase{ "unmapped", false }, HiddenCase{ "covered", true }),
-                         [](const ::testing::TestParamInfo<HiddenCase> &info) { return std::string(info.param.name); });
+                         ::testing::Values(HiddenCase{ "unmapped", false }, HiddenCase{ "covered", true }), rowName);
 
 // The arguments, and the window id they name.
 struct BadWindowCase
@@ -436,6 +425,6 @@ INSTANTIATE_TEST_SUITE_P(
                            s.destroyWindow(window);
                            return window;
                        } }),
-    [](const ::testing::TestParamInfo<BadWindowCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

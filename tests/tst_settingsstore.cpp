@@ -630,8 +630,7 @@ TEST_P(OddStoreTest, startsWithTheDefaultsAndIsNeverWritten)
     EXPECT_EQ(entriesOf(store.folder()), entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, OddStoreTest, ::testing::ValuesIn(oddStoreCases),
-                         [](const ::testing::TestParamInfo<OddStoreCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Store, OddStoreTest, ::testing::ValuesIn(oddStoreCases), rowName);
 
 // ---------------------------------------------------------------------------
 // Other programs at the file: QSettings, which takes RUD.conf.lock around its
@@ -695,9 +694,7 @@ void PrintTo(const HeldLockCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class HeldLock : public ::testing::TestWithParam<HeldLockCase>
-{
-};
+using HeldLock = ::testing::TestWithParam<HeldLockCase>;
 
 const QByteArray OtherProgramsStore = "[Options]\nSpeed=2\n\n[Other]\nkey=caf\xe9\n";
 
@@ -742,7 +739,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "another program holds its lock file RUD.conf.lock" },
                           HeldLockCase { "flock", "flock", "another program holds a lock on it" },
                           HeldLockCase { "lockf", "lockf", "another program holds a lock on it" }),
-        [](const ::testing::TestParamInfo<HeldLockCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // QSettings writing the file in a loop while the program saves again and
 // again: neither loses a key of the other's. A save that finds the lock
@@ -804,9 +801,7 @@ struct PermissionCase
     QFile::Permissions permissions;
 };
 
-class KeptPermissions : public ::testing::TestWithParam<PermissionCase>
-{
-};
+using KeptPermissions = ::testing::TestWithParam<PermissionCase>;
 
 // The file keeps the permissions it had.
 TEST_P(KeptPermissions, saveKeepsTheFilesPermissions)
@@ -828,7 +823,7 @@ INSTANTIATE_TEST_SUITE_P(
                           PermissionCase { "everyoneRead0644", ownerReadWrite | QFile::ReadGroup | QFile::ReadOther },
                           PermissionCase { "groupWrite0664",
                                            ownerReadWrite | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther }),
-        [](const ::testing::TestParamInfo<PermissionCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // What a save must keep of the file besides its keys.
 struct FileFacts
@@ -913,9 +908,7 @@ void PrintTo(const AttributeCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class KeptAttributes : public ::testing::TestWithParam<AttributeCase>
-{
-};
+using KeptAttributes = ::testing::TestWithParam<AttributeCase>;
 
 // The new file has the old one's owner, group, mode and extended
 // attributes, and nothing the old one had not.
@@ -977,7 +970,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const QByteArray &, const QByteArray &folder) {
                                     return setAttribute(folder, "system.posix_acl_default", userAcl);
                                 } }),
-        [](const ::testing::TestParamInfo<AttributeCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // Where the owner and group cannot be kept (a save by a user who may not
 // give the file to its owner), the user is told and the file stays.
@@ -1017,9 +1010,7 @@ struct UmaskCase
     mode_t expected;
 };
 
-class NewFilePermissions : public ::testing::TestWithParam<UmaskCase>
-{
-};
+using NewFilePermissions = ::testing::TestWithParam<UmaskCase>;
 
 // A new file gets what the umask leaves of 0666.
 TEST_P(NewFilePermissions, newFileFollowsTheUmask)
@@ -1037,7 +1028,7 @@ TEST_P(NewFilePermissions, newFileFollowsTheUmask)
 INSTANTIATE_TEST_SUITE_P(Store, NewFilePermissions,
                          ::testing::Values(UmaskCase { "usual022", 022, 0644 }, UmaskCase { "private077", 077, 0600 },
                                            UmaskCase { "group002", 002, 0664 }),
-                         [](const ::testing::TestParamInfo<UmaskCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 // ---------------------------------------------------------------------------
 // Where the store is
@@ -1132,14 +1123,27 @@ TEST_F(StoreLocation, noHomeAnywhereWritesNothing)
 // old file is byte for byte what it was, nothing else is left beside it,
 // and the user is told why.
 
+// Each test runs again in a child process with a mount namespace of its
+// own, on a small tmpfs there. The parent takes the child's outcome as the
+// test's: it has no disk(), and the test ends at once.
 class StoreFaultTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_mountPoint.isValid()); }
-    QString mountPoint() const { return m_mountPoint.path(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_mountPoint.isValid());
+        if (!inPrivateMountNamespace(m_mountPoint.path()))
+            return;
+        m_disk = std::make_unique<TinyFileSystem>();
+        if (!m_disk->mounted())
+            GTEST_SKIP() << m_disk->error();
+    }
+    // The tmpfs in the child run; null in the parent.
+    TinyFileSystem *disk() const { return m_disk.get(); }
 
 private:
     QTemporaryDir m_mountPoint;
+    std::unique_ptr<TinyFileSystem> m_disk;
 };
 
 struct FullDiskCase
@@ -1156,15 +1160,12 @@ class FullDisk : public StoreFaultTest, public ::testing::WithParamInterface<Ful
 // A save onto a nearly full disk either fits whole or leaves the old file untouched.
 TEST_P(FullDisk, saveFitsWholeOrLeavesTheOldFile)
 {
-    if (!inPrivateMountNamespace(mountPoint()))
+    if (!disk())
         return;
-    TinyFileSystem disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.error();
-    OwnStore store(disk.path());
+    OwnStore store(disk()->path());
     const QByteArray before = storeOfSize(GetParam().storeSize);
     putFile(store.file(), before);
-    ASSERT_TRUE(disk.leaveFreePages(GetParam().freePages)) << "free pages: " << disk.freePages();
+    ASSERT_TRUE(disk()->leaveFreePages(GetParam().freePages)) << "free pages: " << disk()->freePages();
 
     std::vector<std::pair<QString, QString>> texts;
     for (const auto &[id, text] : sampleOptions())
@@ -1193,20 +1194,17 @@ INSTANTIATE_TEST_SUITE_P(
                           FullDiskCase { "store11806Free0", 11806, 0 }, FullDiskCase { "store11806Free1", 11806, 1 },
                           FullDiskCase { "store11806Free2", 11806, 2 }, FullDiskCase { "store11806Free3", 11806, 3 },
                           FullDiskCase { "store11806Free4", 11806, 4 }),
-        [](const ::testing::TestParamInfo<FullDiskCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // A file system mounted read-only is not written, and the reason is given.
 TEST_F(StoreFaultTest, readOnlyFileSystem)
 {
-    if (!inPrivateMountNamespace(mountPoint()))
+    if (!disk())
         return;
-    TinyFileSystem disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.error();
-    OwnStore store(disk.path());
+    OwnStore store(disk()->path());
     const QByteArray before = storeOfSize(98);
     putFile(store.file(), before);
-    ASSERT_TRUE(disk.makeReadOnly()) << systemError();
+    ASSERT_TRUE(disk()->makeReadOnly()) << systemError();
 
     Texts moved = samplePlacement();
     moved[0].second = "15";
@@ -1220,29 +1218,23 @@ TEST_F(StoreFaultTest, readOnlyFileSystem)
 // The configuration folder cannot be made on a read-only file system.
 TEST_F(StoreFaultTest, folderCannotBeMade)
 {
-    if (!inPrivateMountNamespace(mountPoint()))
+    if (!disk())
         return;
-    TinyFileSystem disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.error();
-    ASSERT_TRUE(disk.makeReadOnly()) << systemError();
-    OwnStore store(disk.path() + QStringLiteral("/config"));
+    ASSERT_TRUE(disk()->makeReadOnly()) << systemError();
+    OwnStore store(disk()->path() + QStringLiteral("/config"));
     const std::optional<std::string> message = SettingsStore::write(sampleOptions());
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "Vrillane could not save its options to " + QFile::encodeName(store.file()).toStdString()
                       + ": Read-only file system");
-    EXPECT_TRUE(entriesOf(disk.path()).isEmpty());
+    EXPECT_TRUE(entriesOf(disk()->path()).isEmpty());
 }
 
 // A read-only file (bound read-only over itself) in a writable folder is not replaced.
 TEST_F(StoreFaultTest, readOnlyFile)
 {
-    if (!inPrivateMountNamespace(mountPoint()))
+    if (!disk())
         return;
-    TinyFileSystem disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.error();
-    OwnStore store(disk.path());
+    OwnStore store(disk()->path());
     const QByteArray before = storeOfSize(11806);
     putFile(store.file(), before);
     const QByteArray file = QFile::encodeName(store.file());
@@ -1270,12 +1262,9 @@ class ImmutableStore : public StoreFaultTest, public ::testing::WithParamInterfa
 // An immutable file, or a file in an immutable folder, is left as it was.
 TEST_P(ImmutableStore, isLeftAsItWas)
 {
-    if (!inPrivateMountNamespace(mountPoint()))
+    if (!disk())
         return;
-    TinyFileSystem disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.error();
-    OwnStore store(disk.path() + QStringLiteral("/config"));
+    OwnStore store(disk()->path() + QStringLiteral("/config"));
     ASSERT_TRUE(QDir().mkpath(store.folder()));
     const QByteArray before = storeOfSize(98);
     putFile(store.file(), before);
@@ -1292,10 +1281,7 @@ TEST_P(ImmutableStore, isLeftAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, ImmutableStore,
-                         ::testing::Values(ImmutableCase { "file", false }, ImmutableCase { "folder", true }),
-                         [](const ::testing::TestParamInfo<ImmutableCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(ImmutableCase { "file", false }, ImmutableCase { "folder", true }), rowName);
 
 // ---------------------------------------------------------------------------
 // The INI form: the store reads files as QSettings does, and what it writes
@@ -1342,14 +1328,7 @@ const IniCase iniCases[] = {
     { "garbage", "\x01\x02[\x03]=\x04\n\\\\\\\n;;\"\"==\n" },
 };
 
-std::string nameOf(const ::testing::TestParamInfo<IniCase> &info)
-{
-    return info.param.name;
-}
-
-class IniForm : public ::testing::TestWithParam<IniCase>
-{
-};
+using IniForm = ::testing::TestWithParam<IniCase>;
 
 // Every key reads as QSettings reads it.
 TEST_P(IniForm, readsAsQSettingsDoes)
@@ -1378,7 +1357,7 @@ TEST_P(IniForm, saveKeepsEveryOtherKey)
         EXPECT_EQ(SettingsStore::read(SettingKeys::key(id)), text) << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, IniForm, ::testing::ValuesIn(iniCases), nameOf);
+INSTANTIATE_TEST_SUITE_P(Store, IniForm, ::testing::ValuesIn(iniCases), rowName);
 
 // Seeded random files of the INI form's special characters read as QSettings reads them.
 TEST(IniFormRandom, readsAsQSettingsDoes)
@@ -1472,9 +1451,7 @@ void PrintTo(const KeptLinesCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class KeptLines : public ::testing::TestWithParam<KeptLinesCase>
-{
-};
+using KeptLines = ::testing::TestWithParam<KeptLinesCase>;
 
 // A save changes only the lines of its own keys: every other line of the
 // file, other programs' values that are not UTF-8 among them, stays byte
@@ -1517,7 +1494,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\n\n[General]\ntop=caf\xe9\\" },
                 KeptLinesCase { "otherSectionsToo", "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\n",
                                 { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" }),
-        [](const ::testing::TestParamInfo<KeptLinesCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 struct TextCase
 {
@@ -1525,9 +1502,7 @@ struct TextCase
     std::string text;
 };
 
-class StoredText : public ::testing::TestWithParam<TextCase>
-{
-};
+using StoredText = ::testing::TestWithParam<TextCase>;
 
 // A text of any form reads back unchanged, through the store and through QSettings.
 TEST_P(StoredText, readsBackUnchanged)
@@ -1552,6 +1527,6 @@ INSTANTIATE_TEST_SUITE_P(
                           TextCase { "nul", std::string("a\0b", 3) }, TextCase { "hexAfterNul", std::string("\0" "7f", 3) },
                           TextCase { "unicode", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" },
                           TextCase { "brackets", "[Options]" }, TextCase { "long", std::string(60000, 'z') }),
-        [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

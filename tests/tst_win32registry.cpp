@@ -17,7 +17,7 @@ namespace {
 // Each case stored in the real registry under HKEY_CURRENT_USER\TestKeyRoot,
 // which the test owns and deletes afterwards; the real RegQueryValueExA then
 // decides what a full buffer, a missing value and an empty value give.
-class Win32RegistryCase : public testing::TestWithParam<RegistryCase>
+class Win32RegistryCase : public RegistryCaseTest<Win32Registry>
 {
 protected:
     void SetUp() override
@@ -47,30 +47,14 @@ protected:
         if (left)
             RegCloseKey(left);
     }
-
-    std::int16_t read()
-    {
-        return Global::ReadRegistryValue(registry, Registry::CurrentUser, keyPathOf(GetParam()), TestValueName,
-                                         text);
-    }
-
-    Win32Registry registry;
-    std::string text = CallerText;
 };
 
 TEST_P(Win32RegistryCase, givesResultAndText)
 {
-    const RegistryCase &c = GetParam();
-    if (c.raises) {
-        EXPECT_THROW(read(), RuntimeError);
-        return;
-    }
-    EXPECT_EQ(read(), c.result);
-    EXPECT_EQ(text, c.text);
+    expectWhatTheCaseSays();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, Win32RegistryCase, testing::ValuesIn(registryCases()),
-                         [](const testing::TestParamInfo<RegistryCase> &info) { return registryCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stored, Win32RegistryCase, testing::ValuesIn(registryCases()), registryCaseName);
 
 // Names and texts outside the ANSI code page, stored as Windows keeps them
 // (UTF-16) under TestKeyRoot\<key>, read back through the program's UTF-8.

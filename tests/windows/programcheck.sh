@@ -30,29 +30,19 @@ started=$(date +%s)
 say() { echo "programcheck: $*"; }
 fail() { echo "programcheck: FAILED: $*" >&2; exit 1; }
 
+# The Wine prefix and the X server; waiting, and finding and driving
+# windows (xdotool).
+. "$(dirname "$0")/xdrive.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-program.XXXXXX")
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-# File names and command lines pass between Linux and Wine in UTF-8.
-export LC_ALL=C.UTF-8
-# No Mono or Gecko installer dialogs in the new prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINEPATH
-server_pid=""
-manager_pid=""
+wine_environment
 program_pid=""
 cleanup() {
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-    wineserver -k >/dev/null 2>&1 || true
-    [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
+    stop_wine_and_x
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# Waiting, and finding and driving windows (xdotool).
-. "$(dirname "$0")/xdrive.sh"
 
 # --- The package's contents ------------------------------------------------
 name=$(basename "$zip" .zip)
@@ -79,18 +69,9 @@ listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [ "$listed" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
     fail "the package holds $(echo "$listed" | tr '\n' ' '), not $(echo "$expected" | tr '\n' ' ')"
 
-say "making a new Wine prefix"
-mkdir -p "$WINEPREFIX"
-cd "$work"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+make_prefix
 system32="$WINEPREFIX/drive_c/windows/system32"
 [ -d "$system32" ] || fail "wineboot made no prefix"
-
-program_dir="$WINEPREFIX/drive_c/Vrillane"
-mkdir -p "$program_dir"
-(cd "$program_dir" && unzip -q "$zip")
-package="$program_dir/$name"
 
 # Every DLL the package's files import is in the package or is Windows' own.
 for binary in "$package"/*.exe "$package"/*.scr "$package"/*.dll "$package"/platforms/*.dll "$package"/styles/*.dll; do
@@ -137,18 +118,14 @@ for row in "GCC-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION" "GCC-runtime.txt:Vers
     grep -qF "${row#*:}" "$package/licences/${row%%:*}" || fail "licences/${row%%:*} does not say ${row#*:}"
 done
 
-# The helpers run beside copies of the package's DLLs, apart from the program.
-checks="$WINEPREFIX/drive_c/checks"
+copy_helpers vrillane_referenceframe.exe vrillane_manifestcheck.exe
 # The registered tool's folder: a space, and Cyrillic ("tools"), outside
 # the ANSI code page of western systems.
 tool_folder='sysinfo инструменты'
 tool_line='"C:\checks\'"$tool_folder"'\recorder.exe" /vrillane'
-mkdir -p "$checks/platforms" "$checks/$tool_folder" "$checks/shared tools"
-cp "$package"/*.dll "$helpers/vrillane_referenceframe.exe" "$checks/"
-cp "$package"/platforms/*.dll "$checks/platforms/"
+mkdir -p "$checks/$tool_folder" "$checks/shared tools"
 cp "$helpers/vrillane_startrecorder.exe" "$checks/$tool_folder/recorder.exe"
 cp "$helpers/vrillane_startrecorder.exe" "$checks/shared tools/MSINFO32.EXE"
-cp "$helpers/vrillane_manifestcheck.exe" "$checks/"
 
 # What Windows reads from the manifest of each program, the saver's too.
 for program in vrillane.exe vrillane.scr; do
@@ -169,25 +146,10 @@ for row in vrillane.exe:vrillane.exe vrillane.scr:vrillane.scr; do
     done
 done
 
-# From here on Wine sees only its own drive: the build machine's files
-# (Qt's install folder, the compiler's) are out of reach.
-rm "$WINEPREFIX/dosdevices/z:"
-cd "$WINEPREFIX/drive_c"
-
-say "starting Xvfb and openbox"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-server_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-manager_pid=$!
-wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
-export QT_QPA_PLATFORM=windows
+own_drive_only
+start_x
 
 wine_run() { wine "$@" 2>>"$work/wine.log"; }
-registry() { wine reg "$@" 2>>"$work/wine.log" | tr -d '\r'; }
-value_of() { registry query "$1" /v "$2" | sed -n "s/^[[:space:]]*$2[[:space:]]*REG_SZ[[:space:]]*//p"; }
 
 start_program() {
     wine 'C:\Vrillane\'"$name"'\vrillane.exe' >>"$work/program.log" 2>&1 &

@@ -34,22 +34,17 @@ fail() {
     exit 1
 }
 
+# The Wine prefix and the X server; waiting, and finding and driving
+# windows (xdotool).
+. "$(dirname "$0")/xdrive.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrillane-saver.XXXXXX")
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-export LC_ALL=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINEPATH
-server_pid=""
-manager_pid=""
+wine_environment
 saver_pid=""
 host_pid=""
 cleanup() {
     for pid in $saver_pid $host_pid; do kill "$pid" 2>/dev/null || true; done
-    wineserver -k >/dev/null 2>&1 || true
-    [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
+    stop_wine_and_x
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -71,46 +66,20 @@ stays_false_ms() {
     ! wait_for_ms "$@"
 }
 running() { kill -0 "$1"; }
-# Finding and driving windows (xdotool).
-. "$(dirname "$0")/xdrive.sh"
 ended() { ! kill -0 "$1"; }
 
 name=$(basename "$zip" .zip)
-say "making a new Wine prefix"
-mkdir -p "$WINEPREFIX"
-cd "$work"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-program_dir="$WINEPREFIX/drive_c/Vrillane"
-mkdir -p "$program_dir"
-(cd "$program_dir" && unzip -q "$zip")
+make_prefix
 saver='C:\Vrillane\'"$name"'\vrillane.scr'
 # The README tells how to install the saver and where to choose it.
 for text in "right-click vrillane.scr and choose Install" "C:\Windows\System32" \
     "Settings, Personalisation," "Lock screen, Screen saver."; do
-    tr -d '\r' <"$program_dir/$name/README.txt" | tr '\n' ' ' | grep -qF "$text" ||
+    tr -d '\r' <"$package/README.txt" | tr '\n' ' ' | grep -qF "$text" ||
         fail "README.txt does not say $text"
 done
-checks="$WINEPREFIX/drive_c/checks"
-mkdir -p "$checks/platforms"
-cp "$program_dir/$name"/*.dll "$helpers/vrillane_referenceframe.exe" "$helpers/vrillane_previewhost.exe" "$checks/"
-cp "$program_dir/$name"/platforms/*.dll "$checks/platforms/"
-rm "$WINEPREFIX/dosdevices/z:"
-cd "$WINEPREFIX/drive_c"
-
-say "starting Xvfb and openbox"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-server_pid=$!
-wait_for_ms 20000 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-manager_pid=$!
-wait_for_ms 20000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
-export QT_QPA_PLATFORM=windows
-
-registry() { wine reg "$@" 2>>"$work/wine.log" | tr -d '\r'; }
-value_of() { registry query "$1" /v "$2" | sed -n "s/^[[:space:]]*$2[[:space:]]*REG_SZ[[:space:]]*//p"; }
+copy_helpers vrillane_referenceframe.exe vrillane_previewhost.exe
+own_drive_only
+start_x
 
 # Starts the saver with these arguments; saver_pid is its process.
 start_saver() {
