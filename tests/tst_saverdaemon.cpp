@@ -114,13 +114,16 @@ protected:
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     }
 
-    int run(const QString &program, const QStringList &arguments)
+    int run(const QString &program, const QStringList &arguments, int milliseconds = 10000)
     {
         QProcess process;
         prepare(process, program, arguments);
         process.start();
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(milliseconds)) {
+            process.kill();
+            process.waitForFinished(1000);
             return -1;
+        }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -139,10 +142,11 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
     daemon.setStandardErrorFile(QProcess::nullDevice());
     daemon.start();
     ASSERT_TRUE(daemon.waitForStarted(10000));
-    // Blank as soon as the daemon answers.
+    // Blank as soon as the daemon answers; on a loaded machine it takes a
+    // while to start, and a command sent too early may wait on it.
     ASSERT_TRUE(waitUntil([&] {
-        return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }) == 0;
-    }));
+        return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }, 2000) == 0;
+    }, 30000)) << "the daemon did not answer";
 
     // The daemon's saver, among any other runs of the program, by the home
     // it inherited.
