@@ -64,8 +64,6 @@ private:
     std::uint64_t m_changes = 1;
     // Whether the root's child events come to the program for this alone.
     bool m_ours = false;
-    // Qt sets the root's events afresh when its screens change.
-    bool m_selectAgain = false;
 };
 
 QPointer<RootStacking> rootStacking;
@@ -108,7 +106,7 @@ void RootStacking::select()
     if (!attributes)
         return;
     if (attributes->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) {
-        // Asked for by Qt or by an earlier select(): the bit is there.
+        // Qt asked for them itself, and handles them.
         return;
     }
     m_ours = true;
@@ -181,21 +179,15 @@ bool RootStacking::nativeEventFilter(const QByteArray &eventType, void *message,
     }
     if (told != m_root)
         return false;
-    ++m_changes;
-    if (changed == m_root) {
-        // The root's own change (the screen resized), Qt's.
-        m_selectAgain = true;
+    // The root's own change (the screen resized) is Qt's.
+    if (changed == m_root)
         return false;
-    }
+    ++m_changes;
     return m_ours;
 }
 
 bool RootStacking::covers(xcb_window_t window)
 {
-    if (m_selectAgain) {
-        m_selectAgain = false;
-        select();
-    }
     // All asked at once, for one wait.
     const auto ownerCookie = xcb_get_selection_owner(m_connection, m_compositing);
     const auto geometryCookie = xcb_get_geometry(m_connection, window);
@@ -295,11 +287,10 @@ bool StackingCover::isCovered(unsigned long window)
     RootStacking *stacking = m_root ? RootStacking::of(connection, xcb_window_t(m_root)) : nullptr;
     if (!stacking)
         return false;
-    // Covered, it is looked at now and then even without news, in case the
-    // news stopped coming.
+    // Changes close together (a window dragged) are looked at together; an
+    // animation's loop comes back here a few times a second even unseen.
     const auto now = std::chrono::steady_clock::now();
-    const auto since = now - m_lastCheck;
-    if ((stacking->changes() != m_changesSeen && since >= CheckInterval) || (m_covered && since >= CoveredRecheck)) {
+    if (stacking->changes() != m_changesSeen && now - m_lastCheck >= CheckInterval) {
         m_changesSeen = stacking->changes();
         m_lastCheck = now;
         m_covered = stacking->covers(xcb_window_t(window));

@@ -9,8 +9,7 @@
 // the X server tells none that it is covered. Found from the screen's
 // top-level windows in their stacking order, their places and whether they
 // are mapped, looked at again only after one of them changed (mapped,
-// unmapped, moved, restacked), never more than a few times a second, and
-// while covered once a second besides. Windows that may let what is
+// unmapped, moved, restacked), and then no more than a few times a second. Windows that may let what is
 // below show through (translucent ones) cover nothing.
 class StackingCover
 {
@@ -23,8 +22,6 @@ public:
 
     // After a change, looked at again no sooner than this after the last look.
     static constexpr std::chrono::milliseconds CheckInterval { 200 };
-    // Covered, looked at again this long after the last look without news.
-    static constexpr std::chrono::milliseconds CoveredRecheck { 1000 };
 
 private:
     unsigned long m_window = 0;
