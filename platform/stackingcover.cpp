@@ -1,5 +1,7 @@
 #include "platform/stackingcover.h"
 
+#include <QtGlobal>
+
 #ifdef VRILLANE_HAVE_XCB_SHM
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
