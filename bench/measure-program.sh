@@ -48,6 +48,11 @@
 # uploads_per_frame, other_window_uploads (uploads to the program's other
 #              windows meanwhile), damage_fps (DAMAGE cross-check; can read
 #              low under load), counter_cpu (the measuring helper's own CPU)
+# xserver_us_per_change, compositor_us_per_change (with --compositor)
+#              the server's and the compositing manager's CPU per change of
+#              the window's picture (damage_fps), in microseconds: what each
+#              shown frame costs them, for comparing clients that change
+#              their windows at different rates (the hack shows a few a second)
 # The settings live in a fresh temporary folder, never the user's.
 set -eu
 
@@ -96,7 +101,7 @@ while [ $# -gt 0 ]; do
         --compositor) [ $# -ge 2 ] || die "--compositor needs xcompmgr or picom"; compositor=$2; shift 2 ;;
         --reference) reference=1; shift ;;
         --weston) weston_run=1; shift ;;
-        -h|--help) sed -n '2,51' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,56p' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
 done
@@ -195,15 +200,27 @@ measure() {
     shift 2
     result=$("$counter" --window "$window" --program-pid "$program_pid" --server-pid "$xvfb_pid" \
         --other-pid "${compositor_pid:-0}" --warmup "$warmup" --seconds "$seconds" "$@") || die "xframecount failed"
-    with_compositor=""
-    [ -z "$compositor_pid" ] || with_compositor=" compositor=$compositor compositor_cpu=$(value other_cpu "$result")%"
     frames=$(value frames "$result")
-    uploads=$(value uploads "$result")
     wall=$(value seconds "$result")
+    # CPU per change the server saw in the window, for clients that change
+    # it at different rates.
+    per_change() {
+        awk -v c="$1" -v d="$(value damage_events "$result")" -v s="$wall" \
+            'BEGIN { if (d > 0) printf "%.0f", c / 100 * 1e6 / (d / s); else printf "-" }'
+    }
+    xserver_cpu=$(value xserver_cpu "$result")
+    with_compositor=""
+    if [ -n "$compositor_pid" ]; then
+        compositor_cpu=$(value other_cpu "$result")
+        with_compositor=" compositor=$compositor compositor_cpu=${compositor_cpu}%"
+        with_compositor="$with_compositor xserver_us_per_change=$(per_change "$xserver_cpu")"
+        with_compositor="$with_compositor compositor_us_per_change=$(per_change "$compositor_cpu")"
+    fi
+    uploads=$(value uploads "$result")
     per_frame=$(awk -v u="$uploads" -v f="$frames" 'BEGIN { printf "%.2f", (f > 0 ? u / f : 0) }')
     damage_fps=$(awk -v d="$(value damage_events "$result")" -v s="$wall" 'BEGIN { printf "%.1f", d / s }')
     echo "$label size=$(client_size "$window") sleep=${sleep_ms:-0} fps=$(value fps "$result")" \
-        "cpu=$(value program_cpu "$result")% xserver_cpu=$(value xserver_cpu "$result")%" \
+        "cpu=$(value program_cpu "$result")% xserver_cpu=${xserver_cpu}%" \
         "kb_per_frame=$(value kb_per_frame "$result") upload=$(value last_upload "$result")" \
         "uploads_per_frame=$per_frame other_window_uploads=$(value other_drawable_uploads "$result")" \
         "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")%$with_compositor"

@@ -31,7 +31,7 @@ bool WindowVisibility::isSeen()
     if (!handle || !handle->isExposed())
         return false;
     watch();
-    return !m_covered;
+    return !m_covered && !m_stacking.isCovered(m_watched);
 }
 
 void WindowVisibility::watch()

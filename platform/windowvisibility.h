@@ -1,14 +1,18 @@
 #ifndef VRILLANE_WINDOWVISIBILITY_H
 #define VRILLANE_WINDOWVISIBILITY_H
 
+#include "platform/stackingcover.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 
 class QWidget;
 
 // Whether anyone can see a window: shown, not minimised, exposed by the
-// window system, and on X11 not wholly covered by other windows. An
-// animation draws no frame while its window is unseen.
+// window system, and on X11 not wholly covered by other windows (as the X
+// server tells, or under a compositing manager, which keeps the server from
+// telling, as the windows above it show). An animation draws no frame while
+// its window is unseen.
 class WindowVisibility : public QAbstractNativeEventFilter
 {
 public:
@@ -28,6 +32,7 @@ private:
     QPointer<QWidget> m_window;
     unsigned long m_watched = 0;
     bool m_covered = false;
+    StackingCover m_stacking;
 };
 
 #endif
