@@ -112,7 +112,7 @@ struct WaylandPresenter::Private
     // Gives up the buffer on screen, before what replaces it goes up.
     void retire();
     // Asks the compositor to answer once it has handled everything sent so
-    // far, when buffers given up wait for such an answer.
+    // far, when buffers given up wait for such an answer and none is asked.
     void syncIfWaiting();
     // Whether to ask already: at most one buffer is free besides the next.
     bool runningShort() const;
@@ -299,6 +299,10 @@ void WaylandPresenter::Private::retire()
 
 void WaylandPresenter::Private::syncIfWaiting()
 {
+    // One asked already frees buffers when it comes; a second would only
+    // add an answer.
+    if (syncsAnswered != syncsSent)
+        return;
     const bool waiting = std::any_of(buffers.begin(), buffers.end(),
                                      [this](const Buffer &b) { return b.freeAfter > syncsSent; });
     if (!waiting)
