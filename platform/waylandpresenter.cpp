@@ -34,8 +34,8 @@ namespace {
 constexpr int MinBufferCount = 3;
 constexpr int MaxBufferCount = 8;
 constexpr std::size_t BufferBudget = 16u << 20;
-// The longest a frame waits for the compositor to let go of a buffer, a few
-// of its refreshes; past that the frame's changes go with the next one.
+// The longest a frame waits for the compositor's answer that frees a
+// buffer, a few of its refreshes; past that the frame's changes go with the next one.
 constexpr std::chrono::milliseconds ReleaseWait(100);
 // A commit now and then asks to hear when the compositor has drawn it; an
 // answer this long in coming means it draws the window no more (minimised,
@@ -114,7 +114,8 @@ struct WaylandPresenter::Private
     // Asks the compositor to answer once it has handled everything sent so
     // far, when buffers given up wait for such an answer and none is asked.
     void syncIfWaiting();
-    // Whether to ask already: at most one buffer is free besides the next.
+    // Whether to ask already, the frame just sent up: at most one buffer is
+    // left free for the frames to come.
     bool runningShort() const;
     // A buffer the compositor has let go of, waiting a while for one.
     Buffer *freeBuffer();
@@ -511,6 +512,7 @@ bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect
         if (&b != free)
             b.stale |= d->unsent;
     }
+    // Opaque: nothing below the frame shows through, nothing to blend.
     free->buffer = wl_shm_pool_create_buffer(d->pool, free->offset, image.width(), image.height(),
                                              std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(free->buffer, &Private::bufferListener, d.get());
