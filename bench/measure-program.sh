@@ -29,7 +29,9 @@
 #   of Xvfb: a headless weston drawing with pixman, the program on Qt's
 #   wayland platform, then weston-simple-damage and weston-simple-shm in turn
 #   on the same weston; each line gives fps (commits a second, read from
-#   weston's protocol log after the CPU interval), cpu and weston_cpu).
+#   weston's protocol log after the CPU interval), cpu, weston_cpu and
+#   switches (the client's thread switches a second, all its threads: each
+#   answer from weston wakes Qt's two threads reading the display).
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
@@ -101,7 +103,7 @@ while [ $# -gt 0 ]; do
         --compositor) [ $# -ge 2 ] || die "--compositor needs xcompmgr or picom"; compositor=$2; shift 2 ;;
         --reference) reference=1; shift ;;
         --weston) weston_run=1; shift ;;
-        -h|--help) sed -n '2,56p' "$0"; exit 0 ;;
+        -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
 done
@@ -365,6 +367,11 @@ cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
 }
 
+# Thread switches of a process so far, all its threads.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
 # One measurement of the Wayland client $2, printed as a line starting with
 # $1: its CPU and weston's over the interval, then its commits a second,
 # counted in weston's protocol log (which costs weston, so after the CPU).
@@ -372,18 +379,22 @@ measure_wayland() {
     label=$1 client_pid=$2
     sleep "$warmup"
     client_before=$(cpu_ticks "$client_pid") weston_before=$(cpu_ticks "$weston_pid")
+    switches_before=$(switches "$client_pid")
     start=$(date +%s.%N)
     sleep "$seconds"
     client_after=$(cpu_ticks "$client_pid") weston_after=$(cpu_ticks "$weston_pid")
+    switches_after=$(switches "$client_pid")
     end=$(date +%s.%N)
     kill -0 "$client_pid" 2>/dev/null || die_log "$tmp/program.log" "$label exited early"
     commits=$(XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vrillane-measure timeout 2 weston-debug proto 2>/dev/null |
         sed -n 's/.*client \(0x[0-9a-f]*\) rq wl_surface@[0-9]*\.commit().*/\1/p' | sort | uniq -c | sort -rn |
         awk 'NR == 1 { print $1 }') || true
     awk -v l="$label" -v c=$((client_after - client_before)) -v w=$((weston_after - weston_before)) \
-        -v s="$start" -v e="$end" -v hz="$(getconf CLK_TCK)" -v n="${commits:-0}" 'BEGIN {
+        -v s="$start" -v e="$end" -v hz="$(getconf CLK_TCK)" -v n="${commits:-0}" \
+        -v t=$((switches_after - switches_before)) 'BEGIN {
             d = e - s
-            printf "%s fps=%.1f cpu=%.1f%% weston_cpu=%.1f%%\n", l, n / 2, 100 * c / hz / d, 100 * w / hz / d
+            printf "%s fps=%.1f cpu=%.1f%% weston_cpu=%.1f%% switches=%.0f\n", l, n / 2, 100 * c / hz / d,
+                100 * w / hz / d, t / d
         }'
 }
 

@@ -21,17 +21,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #endif
 
 #ifdef VRILLANE_HAVE_WAYLAND
 
 namespace {
 
-// Enough that one is always free: the compositor lets go of a buffer once
-// the next has replaced it on screen.
-constexpr int BufferCount = 3;
-// The longest a frame waits for the compositor to let go of a buffer, a few
-// of its refreshes; past that the frame's changes go with the next one.
+// Buffers in turn: the one on screen, those given up and not yet known to
+// be let go of, and one to fill. More let the compositor's answers come
+// further apart; the memory they take is kept within a budget.
+constexpr int MinBufferCount = 3;
+constexpr int MaxBufferCount = 8;
+constexpr std::size_t BufferBudget = 16u << 20;
+// The longest a frame waits for the compositor's answer that frees a
+// buffer, a few of its refreshes; past that the frame's changes go with the next one.
 constexpr std::chrono::milliseconds ReleaseWait(100);
 // A commit now and then asks to hear when the compositor has drawn it; an
 // answer this long in coming means it draws the window no more (minimised,
@@ -43,11 +47,25 @@ constexpr std::chrono::milliseconds UnshownAfter(500);
 
 struct WaylandPresenter::Private
 {
+    // A part of the pool that holds one frame. Each time it goes up it gets
+    // a wl_buffer of its own, given up again (destroyed) just before the
+    // next frame replaces it: a buffer replaced while the compositor still
+    // had it would come back with a release, an answer at every frame, and
+    // each answer wakes Qt's two threads reading the display and, through
+    // them, the program. Its memory is filled again only once the
+    // compositor has answered a sync sent after it was given up: the
+    // compositor has then seen the frame that replaced it.
     struct Buffer
     {
         wl_buffer *buffer = nullptr;
         unsigned char *memory = nullptr;
-        bool busy = false;
+        std::int32_t offset = 0;
+        // Released by the compositor while still on screen (one that copies
+        // frames): free as soon as it is replaced.
+        bool released = false;
+        // The number of syncs answered after which the memory is free; 0
+        // for free now.
+        std::uint64_t freeAfter = 0;
         // What changed in the frames since this buffer was last filled.
         QRect stale;
     };
@@ -79,11 +97,26 @@ struct WaylandPresenter::Private
     unsigned char *poolMemory = nullptr;
     std::size_t poolSize = 0;
     QSize bufferSize;
-    Buffer buffers[BufferCount];
+    std::vector<Buffer> buffers;
+    // The one on screen, if any.
+    Buffer *current = nullptr;
+    // Syncs sent and answered; answers come in order.
+    std::uint64_t syncsSent = 0;
+    std::uint64_t syncsAnswered = 0;
+    std::vector<wl_callback *> syncs;
 
     bool connect();
     bool useParent(wl_surface *surface);
     bool reserve(const QSize &size);
+    bool isFree(const Buffer &b) const { return &b != current && b.freeAfter <= syncsAnswered; }
+    // Gives up the buffer on screen, before what replaces it goes up.
+    void retire();
+    // Asks the compositor to answer once it has handled everything sent so
+    // far, when buffers given up wait for such an answer and none is asked.
+    void syncIfWaiting();
+    // Whether to ask already, the frame just sent up: at most one buffer is
+    // left free for the frames to come.
+    bool runningShort() const;
     // A buffer the compositor has let go of, waiting a while for one.
     Buffer *freeBuffer();
     // Takes the frames' surface off the window, which Qt then paints whole.
@@ -97,7 +130,9 @@ struct WaylandPresenter::Private
     static void globalRemove(void *, wl_registry *, std::uint32_t) {}
     static void released(void *data, wl_buffer *buffer);
     static void frameDone(void *data, wl_callback *callback, std::uint32_t time);
+    static void synced(void *data, wl_callback *callback, std::uint32_t serial);
     static const wl_callback_listener frameListener;
+    static const wl_callback_listener syncListener;
     static const wl_registry_listener registryListener;
     static const wl_buffer_listener bufferListener;
 };
@@ -105,6 +140,15 @@ struct WaylandPresenter::Private
 const wl_registry_listener WaylandPresenter::Private::registryListener = { global, globalRemove };
 const wl_buffer_listener WaylandPresenter::Private::bufferListener = { released };
 const wl_callback_listener WaylandPresenter::Private::frameListener = { frameDone };
+const wl_callback_listener WaylandPresenter::Private::syncListener = { synced };
+
+void WaylandPresenter::Private::synced(void *data, wl_callback *callback, std::uint32_t)
+{
+    auto *d = static_cast<Private *>(data);
+    wl_callback_destroy(callback);
+    d->syncs.erase(std::remove(d->syncs.begin(), d->syncs.end(), callback), d->syncs.end());
+    ++d->syncsAnswered;
+}
 
 void WaylandPresenter::Private::frameDone(void *data, wl_callback *callback, std::uint32_t)
 {
@@ -136,7 +180,7 @@ void WaylandPresenter::Private::released(void *data, wl_buffer *buffer)
     auto *d = static_cast<Private *>(data);
     for (Buffer &b : d->buffers) {
         if (b.buffer == buffer)
-            b.busy = false;
+            b.released = true;
     }
 }
 
@@ -188,32 +232,31 @@ bool WaylandPresenter::Private::reserve(const QSize &size)
     freeBuffers();
     const std::size_t stride = std::size_t(size.width()) * 4;
     const std::size_t bytes = stride * std::size_t(size.height());
+    const int count = int(std::clamp<std::size_t>(BufferBudget / std::max<std::size_t>(bytes, 1), MinBufferCount,
+                                                  MaxBufferCount));
     const int fd = memfd_create("vrillane-frames", MFD_CLOEXEC);
     if (fd < 0)
         return false;
-    if (ftruncate(fd, off_t(bytes * BufferCount)) != 0) {
+    if (ftruncate(fd, off_t(bytes * std::size_t(count))) != 0) {
         close(fd);
         return false;
     }
-    void *mapped = mmap(nullptr, bytes * BufferCount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void *mapped = mmap(nullptr, bytes * std::size_t(count), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {
         close(fd);
         return false;
     }
-    pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes * BufferCount));
+    pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes * std::size_t(count)));
     // The compositor has its own handle on the memory now.
     close(fd);
     poolMemory = static_cast<unsigned char *>(mapped);
-    poolSize = bytes * BufferCount;
+    poolSize = bytes * std::size_t(count);
     bufferSize = size;
-    for (int i = 0; i < BufferCount; ++i) {
-        Buffer &b = buffers[i];
-        // Opaque: nothing below the frame shows through, nothing to blend.
-        b.buffer = wl_shm_pool_create_buffer(pool, std::int32_t(bytes * std::size_t(i)), size.width(), size.height(),
-                                             std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
-        wl_buffer_add_listener(b.buffer, &bufferListener, this);
-        b.memory = poolMemory + bytes * std::size_t(i);
-        b.busy = false;
+    buffers.assign(std::size_t(count), Buffer());
+    for (int i = 0; i < count; ++i) {
+        Buffer &b = buffers[std::size_t(i)];
+        b.offset = std::int32_t(bytes * std::size_t(i));
+        b.memory = poolMemory + b.offset;
         b.stale = QRect(QPoint(), size);
     }
     wl_region *opaque = wl_compositor_create_region(compositor);
@@ -227,6 +270,7 @@ void WaylandPresenter::Private::hide(QWidget *window)
 {
     if (!surface || !mapped)
         return;
+    retire();
     wl_surface_attach(surface, nullptr, 0, 0);
     wl_surface_commit(surface);
     wl_display_flush(display);
@@ -243,16 +287,50 @@ void WaylandPresenter::Private::hide(QWidget *window)
         b.stale = QRect(QPoint(), bufferSize);
 }
 
+void WaylandPresenter::Private::retire()
+{
+    if (!current)
+        return;
+    wl_buffer_destroy(current->buffer);
+    current->buffer = nullptr;
+    current->freeAfter = current->released ? 0 : syncsSent + 1;
+    current->released = false;
+    current = nullptr;
+}
+
+void WaylandPresenter::Private::syncIfWaiting()
+{
+    // One asked already frees buffers when it comes; a second would only
+    // add an answer.
+    if (syncsAnswered != syncsSent)
+        return;
+    const bool waiting = std::any_of(buffers.begin(), buffers.end(),
+                                     [this](const Buffer &b) { return b.freeAfter > syncsSent; });
+    if (!waiting)
+        return;
+    wl_callback *sync = wl_display_sync(displayOnQueue);
+    wl_callback_add_listener(sync, &syncListener, this);
+    syncs.push_back(sync);
+    ++syncsSent;
+}
+
+bool WaylandPresenter::Private::runningShort() const
+{
+    return std::count_if(buffers.begin(), buffers.end(), [this](const Buffer &b) { return isFree(b); }) <= 1;
+}
+
 WaylandPresenter::Private::Buffer *WaylandPresenter::Private::freeBuffer()
 {
     const auto deadline = std::chrono::steady_clock::now() + ReleaseWait;
     for (;;) {
-        // Answers that came in since the last frame: the buffers let go.
+        // Answers that came in since the last frame.
         wl_display_dispatch_queue_pending(display, queue);
         for (Buffer &b : buffers) {
-            if (!b.busy)
+            if (isFree(b))
                 return &b;
         }
+        // None free: ask now for what frees them.
+        syncIfWaiting();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return nullptr;
@@ -273,8 +351,9 @@ void WaylandPresenter::Private::freeBuffers()
     for (Buffer &b : buffers) {
         if (b.buffer)
             wl_buffer_destroy(b.buffer);
-        b = Buffer();
     }
+    buffers.clear();
+    current = nullptr;
     if (pool)
         wl_shm_pool_destroy(pool);
     pool = nullptr;
@@ -315,6 +394,9 @@ void WaylandPresenter::Private::freeAll()
         return;
     }
     freeSurface();
+    for (wl_callback *sync : syncs)
+        wl_callback_destroy(sync);
+    syncs.clear();
     if (shm)
         wl_shm_destroy(shm);
     if (subcompositor)
@@ -430,6 +512,14 @@ bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect
         if (&b != free)
             b.stale |= d->unsent;
     }
+    // Opaque: nothing below the frame shows through, nothing to blend.
+    free->buffer = wl_shm_pool_create_buffer(d->pool, free->offset, image.width(), image.height(),
+                                             std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_buffer_add_listener(free->buffer, &Private::bufferListener, d.get());
+    free->released = false;
+    // Given up in the same message as its replacement, so the compositor
+    // never draws the window between the two.
+    d->retire();
     wl_surface_attach(d->surface, free->buffer, 0, 0);
     const QRect damage = d->mapped ? d->unsent : image.rect();
     wl_surface_damage_buffer(d->surface, damage.x(), damage.y(), damage.width(), damage.height());
@@ -440,9 +530,13 @@ bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect
         d->frameAsked = now;
     }
     wl_surface_commit(d->surface);
-    free->busy = true;
+    d->current = free;
     d->mapped = true;
     d->unsent = QRect();
+    // The answer comes long before the next frame, which then finds the
+    // buffers given up since free again.
+    if (d->runningShort())
+        d->syncIfWaiting();
     wl_display_flush(d->display);
     return true;
 #else

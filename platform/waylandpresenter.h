@@ -14,10 +14,14 @@ class QWidget;
 // damaging only what changed. Qt goes on drawing the window's surround and
 // decorations on the window's surface below. Used by WindowPresenter.
 //
-// Frame callbacks only a few times a second, to tell whether the
-// compositor still draws the window: the loops are paced to the screen
-// already, and with Qt's two threads reading the display a callback at
-// every frame cost three more thread switches a frame.
+// Every answer from the compositor wakes Qt's two threads reading the
+// display, and through them the program, so the presenter asks for few: a
+// frame callback only a few times a second, to tell whether the compositor
+// still draws the window (the loops are paced to the screen already), and
+// no buffer release at all. The buffer on screen is destroyed just before
+// its replacement goes up, and its memory filled again only once the
+// compositor has answered a sync sent after that, one sync for several
+// frames.
 class WaylandPresenter
 {
 public:
@@ -26,8 +30,8 @@ public:
     WaylandPresenter(const WaylandPresenter &) = delete;
     WaylandPresenter &operator=(const WaylandPresenter &) = delete;
 
-    // As WindowPresenter::present(). Waits a little for the compositor to let
-    // go of a buffer when it holds them all; a frame held back even so
+    // As WindowPresenter::present(). Waits a little for the compositor's
+    // answer when no buffer is known free; a frame held back even so
     // counts as shown, and its changes go with the next.
     bool present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset);
     void release();
