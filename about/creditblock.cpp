@@ -51,9 +51,9 @@ bool CreditBlock::preparedFor(int width, const StarField::Array &stars) const
 {
     if (width != m_width || m_starColumns.size() != stars.size())
         return false;
+    // A star's column and grey are set when it is sown, never after.
     for (std::size_t i = 0; i < stars.size(); ++i) {
-        if (m_starColumns[i].x != RoundToInt32(stars[i].X)
-           || m_starColumns[i].pixel != colorToPixel(stars[i].Color))
+        if (m_starColumns[i].starX != stars[i].X || m_starColumns[i].color != stars[i].Color)
             return false;
     }
     return true;
@@ -66,6 +66,14 @@ void CreditBlock::prepare(int width, const StarField::Array &stars)
     m_block.fill(Black);
     drawLines(m_block, m_margin);
     m_blackRow.assign(std::size_t(std::max(width, 0)), Black);
+    m_blockBits = reinterpret_cast<const std::uint32_t *>(m_block.constBits());
+    m_blockStride = m_block.bytesPerLine() / 4;
+    m_blackBlockRows.assign(std::size_t(m_blockHeight), true);
+    for (int y = 0; y < m_blockHeight; ++y) {
+        const auto *row = reinterpret_cast<const std::uint32_t *>(m_block.constScanLine(y));
+        m_blackBlockRows[std::size_t(y)] = std::all_of(row, row + width, [](std::uint32_t p) { return p == Black; });
+    }
+    m_lastValid = false;
 
     // A star keeps its column and its grey for good: each pair of the two
     // met gets the block's column drawn over that grey. Pairs in different
@@ -76,6 +84,8 @@ void CreditBlock::prepare(int width, const StarField::Array &stars)
     std::vector<std::vector<std::pair<int, std::uint32_t>>> drawings;
     for (std::size_t i = 0; i < stars.size(); ++i) {
         StarColumn &column = m_starColumns[i];
+        column.starX = stars[i].X;
+        column.color = stars[i].Color;
         column.x = RoundToInt32(stars[i].X);
         column.pixel = colorToPixel(stars[i].Color);
         if (column.x < 0 || column.x >= width)
@@ -138,30 +148,61 @@ void CreditBlock::drawFrame(PictureBuffer &buffer, const StarField::Array &stars
                 bits[y * stride + x] = colorToPixel(star.Color);
         }
         drawLines(buffer.image(), scrollY);
+        m_lastValid = false;
         return;
     }
 
-    // The block's rows where they are in sight, black elsewhere.
     const int blockTop = top - m_margin;
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t *row = bits + y * stride;
-        const int blockRow = y - blockTop;
-        if (blockRow >= 0 && blockRow < m_blockHeight)
-            std::memcpy(row, m_block.constScanLine(blockRow), std::size_t(width) * 4);
-        else
-            std::memcpy(row, m_blackRow.data(), std::size_t(width) * 4);
+    const bool onLast = m_lastValid && m_lastSerial == buffer.serial() && m_lastWidth == width
+            && m_lastHeight == height;
+    if (onLast) {
+        // The last frame's stars taken away: the last background...
+        for (const Covered &star : m_lastStars)
+            bits[star.at] = star.under;
+        // ... made this one's where the block moved.
+        if (blockTop != m_lastBlockTop) {
+            for (int y = 0; y < height; ++y) {
+                if (!blackRow(y, blockTop) || !blackRow(y, m_lastBlockTop))
+                    std::memcpy(bits + y * stride, backgroundRow(y, blockTop), std::size_t(width) * 4);
+            }
+        }
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(bits + y * stride, backgroundRow(y, blockTop), std::size_t(width) * 4);
     }
+
     // Later stars overwrite earlier ones, the text over whichever is last.
+    m_lastStars.clear();
     for (std::size_t i = 0; i < stars.size(); ++i) {
         const StarColumn &column = m_starColumns[i];
         const int y = RoundToInt32(stars[i].Y);
         if (column.over < 0 || y < 0 || y >= height)
             continue;
         const int blockRow = y - blockTop;
-        bits[y * stride + column.x] = (blockRow >= 0 && blockRow < m_blockHeight)
-                ? m_overStars[std::size_t(column.over + blockRow)]
-                : column.pixel;
+        const std::ptrdiff_t at = y * stride + column.x;
+        const bool inBlock = blockRow >= 0 && blockRow < m_blockHeight;
+        m_lastStars.push_back({ at, inBlock ? m_blockBits[blockRow * m_blockStride + column.x] : Black });
+        bits[at] = inBlock ? m_overStars[std::size_t(column.over + blockRow)] : column.pixel;
     }
+    m_lastValid = true;
+    m_lastSerial = buffer.serial();
+    m_lastWidth = width;
+    m_lastHeight = height;
+    m_lastBlockTop = blockTop;
+}
+
+const std::uint32_t *CreditBlock::backgroundRow(int y, int blockTop) const
+{
+    const int blockRow = y - blockTop;
+    if (blockRow >= 0 && blockRow < m_blockHeight)
+        return reinterpret_cast<const std::uint32_t *>(m_block.constScanLine(blockRow));
+    return m_blackRow.data();
+}
+
+bool CreditBlock::blackRow(int y, int blockTop) const
+{
+    const int blockRow = y - blockTop;
+    return blockRow < 0 || blockRow >= m_blockHeight || m_blackBlockRows[std::size_t(blockRow)];
 }
 
 QFont CreditBlock::font(Credits::Font kind)

@@ -23,6 +23,9 @@ public:
     const QImage &image() const { return m_image; }
     // For drawing through Qt.
     QImage &image() { return m_image; }
+    // Changes whenever the buffer is made anew or released: a frame drawn
+    // on the last one's pixels knows them as they are.
+    unsigned serial() const { return m_serial; }
 
     // The first row's pixels, for writing, rows stride() pixels apart. A
     // copy someone holds of the image keeps its pixels.
@@ -31,6 +34,7 @@ public:
 
 private:
     QImage m_image;
+    unsigned m_serial = 0;
 };
 
 #endif
