@@ -9,6 +9,7 @@
 #include <QStaticText>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
