@@ -130,6 +130,7 @@ void About::LoadBuffer()
     m_backBuffer.create(RoundToInt32(width), RoundToInt32(height));
     m_bufferWidth = width;
     m_bufferHeight = height;
+    m_credits.prepare(m_backBuffer.width(), m_stars);
 }
 
 void About::UnLoadBuffer()
@@ -166,18 +167,11 @@ void About::MainLoop()
 
 void About::frame(double &ScrollY)
 {
-    const int width = RoundToInt32(m_bufferWidth);
-    const int height = RoundToInt32(m_bufferHeight);
-    m_backBuffer.fillBlack(0, 0, width, height);
     ScrollY = ScrollY - CreditsStep;
-
-    for (Star &star : m_stars) {
+    for (Star &star : m_stars)
         StarField::move(star, m_bufferHeight);
-        m_backBuffer.setPixel(RoundToInt32(star.X), RoundToInt32(star.Y), star.Color);
-    }
-
-    // Laid out once, drawn as laid out.
-    m_credits.draw(m_backBuffer, ScrollY);
+    // Black, the stars, the credits over them.
+    m_credits.drawFrame(m_backBuffer, m_stars, ScrollY);
 
     // Compared in single precision, as the buffer's height is held.
     if (float(ScrollY) < -m_bufferHeight)

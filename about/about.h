@@ -2,10 +2,10 @@
 #define VRILLANE_ABOUT_H
 
 #include "about/creditblock.h"
+#include "about/picturebuffer.h"
 #include "about/starfield.h"
 #include "app/flag.h"
 #include "helix/framepacer.h"
-#include "platform/surface.h"
 #include "platform/windowpresenter.h"
 #include "platform/windowvisibility.h"
 
@@ -53,7 +53,7 @@ public:
 
     std::int16_t Running() const { return m_running; }
     const StarField::Array &Stars() const { return m_stars; }
-    const Surface &BackBuffer() const { return m_backBuffer; }
+    const PictureBuffer &BackBuffer() const { return m_backBuffer; }
     float BufferWidth() const { return m_bufferWidth; }
     float BufferHeight() const { return m_bufferHeight; }
 
@@ -91,7 +91,7 @@ private:
     StarField::Array m_stars {};
     CreditBlock m_credits;
     std::int16_t m_running = Flag::False;
-    Surface m_backBuffer;
+    PictureBuffer m_backBuffer;
     WindowPresenter m_presenter;
     WindowVisibility m_visibility { this };
     float m_bufferWidth = 0;

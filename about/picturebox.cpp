@@ -1,6 +1,6 @@
 #include "about/picturebox.h"
 
-#include "platform/surface.h"
+#include "about/picturebuffer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -28,7 +28,7 @@ QAccessibleInterface *pictureBoxAccessible(const QString &className, QObject *ob
 
 } // namespace
 
-PictureBox::PictureBox(const Surface *buffer, QWidget *parent)
+PictureBox::PictureBox(const PictureBuffer *buffer, QWidget *parent)
     : QFrame(parent), m_buffer(buffer)
 {
     QAccessible::installFactory(pictureBoxAccessible);

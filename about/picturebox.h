@@ -3,7 +3,7 @@
 
 #include <QFrame>
 
-class Surface;
+class PictureBuffer;
 
 // A black box with a sunken border that shows a back buffer. It never draws
 // on its own: whoever fills the buffer calls repaint() to put the finished
@@ -16,7 +16,7 @@ public:
     // The border is two pixels on each side.
     static constexpr int BorderWidth = 2;
 
-    explicit PictureBox(const Surface *buffer, QWidget *parent = nullptr);
+    explicit PictureBox(const PictureBuffer *buffer, QWidget *parent = nullptr);
 
     // The drawing area inside the border, in pixels.
     int innerWidth() const;
@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const Surface *m_buffer;
+    const PictureBuffer *m_buffer;
 };
 
 #endif

@@ -586,6 +586,71 @@ INSTANTIATE_TEST_SUITE_P(AboutCreditPixelRows, AboutCreditPixels, testing::Value
                              return std::string(info.param.name);
                          });
 
+// Frame after frame from a scroll position, the stars moving as they do,
+// each frame against the same frame drawn line by line.
+struct CreditRunCase
+{
+    const char *name;
+    double scrollY; // before the first frame
+    int frames;
+    bool sowAgain;  // the stars sown anew after the buffer was made
+};
+
+void PrintTo(const CreditRunCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// 885 frames take the block from the bottom past the top and back.
+const std::vector<CreditRunCase> creditRunCases = {
+    { "WholeScrollAndWrap", 221.0, 900, false },
+    { "QuarterRows", 100.25, 60, false },
+    { "ThreeQuarterRows", -30.75, 60, false },
+    { "TenthsOfARow", 57.3, 60, false },
+    // 10.5 + 2^-47 after the first step: rounded up as it stands, but
+    // exactly on a half, and so to the even row, once 148 is added.
+    { "HairAboveAHalf", 11.0 + 1.0 / (1ull << 47), 2, false },
+    { "StarsSownAgain", 160.0, 60, true },
+};
+
+class AboutCreditRun : public AboutTest, public testing::WithParamInterface<CreditRunCase>
+{
+};
+
+TEST_P(AboutCreditRun, everyFrameHasThePixelsOfTheCreditsDrawnLineByLine)
+{
+    const CreditRunCase &c = GetParam();
+    about->LoadBuffer();
+    if (c.sowAgain)
+        about->LoadStjerner();
+    double scrollY = c.scrollY;
+    int framesWithInk = 0;
+    for (int frame = 0; frame < c.frames; ++frame) {
+        const QImage expected = frameDrawnLineByLine(about->Stars(), scrollY);
+        about->frame(scrollY);
+        const QImage drawn = about->BackBuffer().image().copy();
+        ASSERT_EQ(drawn.size(), expected.size());
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto *got = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            const auto *want = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (got[x] != want[x] && differing++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+        ASSERT_EQ(differing, 0) << "frame " << frame << ", first at " << first.x() << "," << first.y();
+        framesWithInk += textInk(drawn).found() ? 1 : 0;
+    }
+    // The run shows the credits, not only stars, and went where it says.
+    EXPECT_GT(framesWithInk, c.frames / 2);
+    EXPECT_EQ(scrollY, c.scrollY - 0.5 * c.frames + (c.frames > 884 ? 442 + 0.5 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(AboutCreditRuns, AboutCreditRun, testing::ValuesIn(creditRunCases),
+                         [](const testing::TestParamInfo<CreditRunCase> &info) { return std::string(info.param.name); });
+
 TEST(AboutCreditFonts, closingFontIsVisiblySmallerThanTheNames)
 {
     // Guards the row test above: it could not tell the two fonts apart otherwise.
