@@ -15,9 +15,20 @@
 
 #include <cstdlib>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The window told of a change (the root, for a child's) and the window
+// changed, where an event has them as `event` and `window`.
+template <typename Event>
+std::pair<xcb_window_t, xcb_window_t> toldAndChanged(const void *message)
+{
+    const auto *e = static_cast<const Event *>(message);
+    return { e->event, e->window };
+}
 
 struct FreeReply
 {
@@ -134,48 +145,13 @@ bool RootStacking::nativeEventFilter(const QByteArray &eventType, void *message,
         changed = e->window;
         break;
     }
-    case XCB_DESTROY_NOTIFY: {
-        const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        const auto *e = static_cast<const xcb_unmap_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_MAP_NOTIFY: {
-        const auto *e = static_cast<const xcb_map_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_REPARENT_NOTIFY: {
-        const auto *e = static_cast<const xcb_reparent_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto *e = static_cast<const xcb_configure_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_GRAVITY_NOTIFY: {
-        const auto *e = static_cast<const xcb_gravity_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
-    case XCB_CIRCULATE_NOTIFY: {
-        const auto *e = static_cast<const xcb_circulate_notify_event_t *>(message);
-        told = e->event;
-        changed = e->window;
-        break;
-    }
+    case XCB_DESTROY_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_destroy_notify_event_t>(message); break;
+    case XCB_UNMAP_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_unmap_notify_event_t>(message); break;
+    case XCB_MAP_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_map_notify_event_t>(message); break;
+    case XCB_REPARENT_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_reparent_notify_event_t>(message); break;
+    case XCB_CONFIGURE_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_configure_notify_event_t>(message); break;
+    case XCB_GRAVITY_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_gravity_notify_event_t>(message); break;
+    case XCB_CIRCULATE_NOTIFY: std::tie(told, changed) = toldAndChanged<xcb_circulate_notify_event_t>(message); break;
     default:
         return false;
     }
