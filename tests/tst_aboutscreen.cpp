@@ -5,8 +5,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegion>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -123,12 +128,49 @@ QImage pictureWithin(const QImage &shot, const QRegion &region)
     return picture;
 }
 
+// The top-level windows mapped on the display now: the children of its root,
+// window managers' frames among them.
+QSet<unsigned long> mappedTopLevels(Display *display)
+{
+    QSet<unsigned long> mapped;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return mapped;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state != IsUnmapped)
+            mapped.insert(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return mapped;
+}
+
+// The pixels of stars that rise a pixel or more every frame (level 100 or
+// more): where there are some, no two frames agree.
+int movingStarPixels(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += isGrey(picture.pixel(x, y)) && qRed(picture.pixel(x, y)) >= 100;
+    return count;
+}
+
 // The Error! box of System Info, opened from the About box, holds its
 // animation still; the frame it stopped at is what the picture showed just
 // before the box came up, wherever the box lies. Its window, or 0.
 unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &stoppedAt)
 {
+    const std::unique_ptr<Display, int (*)(Display *)> display(
+            XOpenDisplay(session.displayName().toLocal8Bit().constData()), XCloseDisplay);
+    if (!display)
+        return 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
+        const QSet<unsigned long> shownBefore = mappedTopLevels(display.get());
         // The key goes in while the picture is watched.
         QProcess xdotool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,28 +178,35 @@ unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &
         xdotool.setProcessEnvironment(env);
         xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QString::number(about),
                                                    QStringLiteral("key"), QStringLiteral("alt+s") });
+        // A look counts only if no new window was mapped by the time it was
+        // taken: the box's frame can be on the screen, still unpainted and
+        // black, before the box can be found, and a look then holds that.
         QImage before;
         unsigned long box = 0;
         QElapsedTimer timer;
         timer.start();
         while (!box && timer.elapsed() < 10000) {
             const QImage shot = session.grab(about);
-            box = session.findWindow(QStringLiteral("Error!"), 0);
-            if (!box)
+            if (shownBefore.contains(mappedTopLevels(display.get())))
                 before = shot;
+            box = session.findWindow(QStringLiteral("Error!"), 0);
         }
         xdotool.waitForFinished(10000);
-        if (!box || before.isNull())
+        if (!box)
             return 0;
         // Once the box is up, the picture beside it no longer changes: the
-        // last look before it is the frame it stopped at if it agrees there.
+        // last look before it is the frame it stopped at if it agrees there,
+        // where stars moved between any two frames.
         const QRect boxArea = session.frameGeometry(box).translated(-session.position(about));
         const QRegion beside = QRegion(PictureArea) - boxArea;
-        if (pictureWithin(session.grab(about), beside) == pictureWithin(before, beside)) {
+        const QImage besideBefore = before.isNull() ? QImage() : pictureWithin(before, beside);
+        if (!before.isNull() && movingStarPixels(besideBefore) >= 10
+            && pictureWithin(session.grab(about), beside) == besideBefore) {
             stoppedAt = pictureWithin(before, PictureArea);
             return box;
         }
-        // A frame came between the last look and the box: again.
+        // No look before the box, or a frame came between the last look and
+        // the box: again.
         session.key(box, QStringLiteral("Return"));
         if (!waitUntil([&] { return !session.isViewable(box); }))
             return 0;
