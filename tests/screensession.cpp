@@ -347,6 +347,25 @@ bool ScreenSession::canTakeButtons(unsigned long window) const
     return !accessRefused;
 }
 
+QSet<unsigned long> ScreenSession::mappedTopLevels() const
+{
+    QSet<unsigned long> mapped;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!m_display || !XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return mapped;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state != IsUnmapped)
+            mapped.insert(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return mapped;
+}
+
 unsigned long ScreenSession::rootWindow() const
 {
     return m_display ? DefaultRootWindow(m_display) : 0;

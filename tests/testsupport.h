@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +98,9 @@ public:
     void mapWindow(unsigned long window, bool mapped) const;
     void destroyWindow(unsigned long window) const;
     unsigned long rootWindow() const;
+    // The top-level windows mapped now: the root's children, window
+    // managers' frames among them.
+    QSet<unsigned long> mappedTopLevels() const;
     // Whether this test's own connection may take the window's mouse
     // buttons: only one client may, and one that took them first keeps them.
     bool canTakeButtons(unsigned long window) const;

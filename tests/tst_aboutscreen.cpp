@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include <X11/Xlib.h>
-
 namespace {
 
 // The picture box's drawing area inside the About window.
@@ -128,27 +124,6 @@ QImage pictureWithin(const QImage &shot, const QRegion &region)
     return picture;
 }
 
-// The top-level windows mapped on the display now: the children of its root,
-// window managers' frames among them.
-QSet<unsigned long> mappedTopLevels(Display *display)
-{
-    QSet<unsigned long> mapped;
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return mapped;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state != IsUnmapped)
-            mapped.insert(children[i]);
-    }
-    if (children)
-        XFree(children);
-    return mapped;
-}
-
 // The pixels of stars that rise a pixel or more every frame (level 100 or
 // more): where there are some, no two frames agree.
 int movingStarPixels(const QImage &picture)
@@ -165,12 +140,8 @@ int movingStarPixels(const QImage &picture)
 // before the box came up, wherever the box lies. Its window, or 0.
 unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &stoppedAt)
 {
-    const std::unique_ptr<Display, int (*)(Display *)> display(
-            XOpenDisplay(session.displayName().toLocal8Bit().constData()), XCloseDisplay);
-    if (!display)
-        return 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const QSet<unsigned long> shownBefore = mappedTopLevels(display.get());
+        const QSet<unsigned long> shownBefore = session.mappedTopLevels();
         // The key goes in while the picture is watched.
         QProcess xdotool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -187,7 +158,7 @@ unsigned long openErrorBox(ScreenSession &session, unsigned long about, QImage &
         timer.start();
         while (!box && timer.elapsed() < 10000) {
             const QImage shot = session.grab(about);
-            if (shownBefore.contains(mappedTopLevels(display.get())))
+            if (shownBefore.contains(session.mappedTopLevels()))
                 before = shot;
             box = session.findWindow(QStringLiteral("Error!"), 0);
         }
