@@ -9,10 +9,13 @@
 // A setting the manifest lacks gives no line. Status 1 when the program has
 // no manifest Windows can read, 2 for a wrong command line.
 // Usage: vrillane_manifestcheck.exe PROGRAM.exe
+#include "platform/win32text.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -20,13 +23,7 @@ namespace {
 
 std::string utf8(const wchar_t *text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return std::string();
-    std::string result(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.pop_back();
-    return result;
+    return utf8FromWide(text, std::wcslen(text));
 }
 
 std::string guidText(const GUID &id)

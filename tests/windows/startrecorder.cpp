@@ -2,8 +2,11 @@
 // starts.txt beside the program, with the command line it was given in
 // UTF-8, and the program ends at once. Wide calls throughout, so that it
 // runs and records from a folder outside the ANSI code page too.
+#include "platform/win32text.h"
+
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,7 @@ namespace {
 
 std::string utf8(const wchar_t *text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return std::string();
-    std::string result(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.pop_back();
-    return result;
+    return utf8FromWide(text, std::wcslen(text));
 }
 
 } // namespace
