@@ -27,8 +27,11 @@
 #   classic collection's helix hack at 319x403 measured after the program on
 #   the same server, the line starting with "reference"), --weston (instead
 #   of Xvfb: a headless weston drawing with pixman, the program on Qt's
-#   wayland platform, then weston-simple-damage and weston-simple-shm in turn
-#   on the same weston; each line gives fps (commits a second, read from
+#   wayland platform, then qt-path (bench/vrillane-qtpath: the helix's
+#   changed rectangle painted afresh each refresh through Qt's own painting
+#   and backing store, what the program's presenter replaces),
+#   weston-simple-damage and weston-simple-shm in turn on the same weston;
+#   each line gives fps (commits a second, read from
 #   weston's protocol log after the CPU interval), cpu, weston_cpu and
 #   switches (the client's thread switches a second, all its threads: each
 #   answer from weston wakes Qt's two threads reading the display).
@@ -412,10 +415,13 @@ run_weston() {
         --width=1280 --height=1024 --idle-time=0 --debug --log="$tmp/weston.log" >/dev/null 2>&1 &
     weston_pid=$!
     wait_until 10 test -S "$runtime/vrillane-measure" || die_log "$tmp/weston.log" "weston did not start"
-    for client in program weston-simple-damage weston-simple-shm; do
-        if [ "$client" = program ]; then
+    for client in program qt-path weston-simple-damage weston-simple-shm; do
+        if [ "$client" = program ] || [ "$client" = qt-path ]; then
+            executable=$program
+            [ "$client" = program ] || executable="$build/bench/vrillane-qtpath"
+            [ -x "$executable" ] || die "$executable not found: build the project first"
             env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$runtime" \
-                WAYLAND_DISPLAY=vrillane-measure QT_QPA_PLATFORM=wayland "$program" >"$tmp/program.log" 2>&1 &
+                WAYLAND_DISPLAY=vrillane-measure QT_QPA_PLATFORM=wayland "$executable" >"$tmp/program.log" 2>&1 &
         else
             need "$client" weston
             env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vrillane-measure "$client" >"$tmp/program.log" 2>&1 &

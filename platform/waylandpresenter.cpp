@@ -32,7 +32,7 @@ namespace {
 // be let go of, and one to fill. More let the compositor's answers come
 // further apart; the memory they take is kept within a budget.
 constexpr int MinBufferCount = 3;
-constexpr int MaxBufferCount = 8;
+constexpr int MaxBufferCount = 16;
 constexpr std::size_t BufferBudget = 16u << 20;
 // The longest a frame waits for the compositor's answer that frees a
 // buffer, a few of its refreshes; past that the frame's changes go with the next one.
@@ -63,8 +63,8 @@ struct WaylandPresenter::Private
         // Released by the compositor while still on screen (one that copies
         // frames): free as soon as it is replaced.
         bool released = false;
-        // The number of syncs answered after which the memory is free; 0
-        // for free now.
+        // The answer that frees the memory: free once the compositor has
+        // answered a question numbered this or later; 0 for free now.
         std::uint64_t freeAfter = 0;
         // What changed in the frames since this buffer was last filled.
         QRect stale;
@@ -100,23 +100,39 @@ struct WaylandPresenter::Private
     std::vector<Buffer> buffers;
     // The one on screen, if any.
     Buffer *current = nullptr;
-    // Syncs sent and answered; answers come in order.
-    std::uint64_t syncsSent = 0;
-    std::uint64_t syncsAnswered = 0;
-    std::vector<wl_callback *> syncs;
+    // The questions whose answers say the compositor has handled everything
+    // sent before them: syncs, and frame callbacks (a frame is drawn only
+    // after its commit, and what came before it, is handled). Numbered as
+    // sent; the highest answered frees every buffer given up before it,
+    // whatever the order the answers come in.
+    std::uint64_t asked = 0;
+    std::uint64_t answered = 0;
+    struct Question
+    {
+        wl_callback *callback = nullptr;
+        std::uint64_t number = 0;
+    };
+    // Syncs, which the compositor answers at once, where a frame callback
+    // waits for the window to be drawn; and the number of the last one.
+    std::vector<Question> syncs;
+    std::uint64_t lastSync = 0;
+    // The number of the frame callback asked, if one is.
+    std::uint64_t frameNumber = 0;
 
     bool connect();
     bool useParent(wl_surface *surface);
     bool reserve(const QSize &size);
-    bool isFree(const Buffer &b) const { return &b != current && b.freeAfter <= syncsAnswered; }
+    bool isFree(const Buffer &b) const { return &b != current && b.freeAfter <= answered; }
+    int freeCount() const;
     // Gives up the buffer on screen, before what replaces it goes up.
     void retire();
-    // Asks the compositor to answer once it has handled everything sent so
-    // far, when buffers given up wait for such an answer and none is asked.
+    // Asks the compositor to answer at once when it has handled everything
+    // sent so far, if a buffer given up waits for that and no sync asked
+    // since will tell.
     void syncIfWaiting();
-    // Whether to ask already, the frame just sent up: at most one buffer is
-    // left free for the frames to come.
-    bool runningShort() const;
+    // Whether a buffer given up waits for an answer to a question asked
+    // after the one numbered after.
+    bool waitsPast(std::uint64_t after) const;
     // A buffer the compositor has let go of, waiting a while for one.
     Buffer *freeBuffer();
     // Takes the frames' surface off the window, which Qt then paints whole.
@@ -146,16 +162,22 @@ void WaylandPresenter::Private::synced(void *data, wl_callback *callback, std::u
 {
     auto *d = static_cast<Private *>(data);
     wl_callback_destroy(callback);
-    d->syncs.erase(std::remove(d->syncs.begin(), d->syncs.end(), callback), d->syncs.end());
-    ++d->syncsAnswered;
+    const auto it = std::find_if(d->syncs.begin(), d->syncs.end(),
+                                 [callback](const Question &q) { return q.callback == callback; });
+    if (it == d->syncs.end())
+        return;
+    d->answered = std::max(d->answered, it->number);
+    d->syncs.erase(it);
 }
 
 void WaylandPresenter::Private::frameDone(void *data, wl_callback *callback, std::uint32_t)
 {
     auto *d = static_cast<Private *>(data);
     wl_callback_destroy(callback);
-    if (d->frame == callback)
+    if (d->frame == callback) {
         d->frame = nullptr;
+        d->answered = std::max(d->answered, d->frameNumber);
+    }
 }
 
 
@@ -293,30 +315,29 @@ void WaylandPresenter::Private::retire()
         return;
     wl_buffer_destroy(current->buffer);
     current->buffer = nullptr;
-    current->freeAfter = current->released ? 0 : syncsSent + 1;
+    current->freeAfter = current->released ? 0 : asked + 1;
     current->released = false;
     current = nullptr;
 }
 
+bool WaylandPresenter::Private::waitsPast(std::uint64_t after) const
+{
+    return std::any_of(buffers.begin(), buffers.end(), [after](const Buffer &b) { return b.freeAfter > after; });
+}
+
 void WaylandPresenter::Private::syncIfWaiting()
 {
-    // One asked already frees buffers when it comes; a second would only
-    // add an answer.
-    if (syncsAnswered != syncsSent)
-        return;
-    const bool waiting = std::any_of(buffers.begin(), buffers.end(),
-                                     [this](const Buffer &b) { return b.freeAfter > syncsSent; });
-    if (!waiting)
+    if (!waitsPast(std::max(answered, lastSync)))
         return;
     wl_callback *sync = wl_display_sync(displayOnQueue);
     wl_callback_add_listener(sync, &syncListener, this);
-    syncs.push_back(sync);
-    ++syncsSent;
+    lastSync = ++asked;
+    syncs.push_back({ sync, lastSync });
 }
 
-bool WaylandPresenter::Private::runningShort() const
+int WaylandPresenter::Private::freeCount() const
 {
-    return std::count_if(buffers.begin(), buffers.end(), [this](const Buffer &b) { return isFree(b); }) <= 1;
+    return int(std::count_if(buffers.begin(), buffers.end(), [this](const Buffer &b) { return isFree(b); }));
 }
 
 WaylandPresenter::Private::Buffer *WaylandPresenter::Private::freeBuffer()
@@ -394,8 +415,8 @@ void WaylandPresenter::Private::freeAll()
         return;
     }
     freeSurface();
-    for (wl_callback *sync : syncs)
-        wl_callback_destroy(sync);
+    for (const Question &sync : syncs)
+        wl_callback_destroy(sync.callback);
     syncs.clear();
     if (shm)
         wl_shm_destroy(shm);
@@ -520,22 +541,29 @@ bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect
     // Given up in the same message as its replacement, so the compositor
     // never draws the window between the two.
     d->retire();
+    d->current = free;
     wl_surface_attach(d->surface, free->buffer, 0, 0);
     const QRect damage = d->mapped ? d->unsent : image.rect();
     wl_surface_damage_buffer(d->surface, damage.x(), damage.y(), damage.width(), damage.height());
+    // The frame callback that tells whether the window is still drawn also
+    // frees the buffers given up so far, once a quarter of them are left
+    // free: its answer comes a refresh or so later, well before they run out.
+    const int freeLeft = d->freeCount();
+    const bool running = freeLeft <= int(d->buffers.size()) / 4 && d->waitsPast(d->asked);
     const auto now = std::chrono::steady_clock::now();
-    if (!d->frame && now - d->frameAsked >= FrameAskInterval) {
+    if (!d->frame && (running || now - d->frameAsked >= FrameAskInterval)) {
         d->frame = wl_surface_frame(d->surface);
         wl_callback_add_listener(d->frame, &Private::frameListener, d.get());
+        d->frameNumber = ++d->asked;
         d->frameAsked = now;
     }
     wl_surface_commit(d->surface);
-    d->current = free;
     d->mapped = true;
     d->unsent = QRect();
-    // The answer comes long before the next frame, which then finds the
-    // buffers given up since free again.
-    if (d->runningShort())
+    // A frame callback can be slow to come, or never come while the window
+    // is not drawn: with at most one buffer left, a sync, which is answered
+    // long before the next frame.
+    if (freeLeft <= 1)
         d->syncIfWaiting();
     wl_display_flush(d->display);
     return true;

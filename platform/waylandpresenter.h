@@ -20,8 +20,8 @@ class QWidget;
 // still draws the window (the loops are paced to the screen already), and
 // no buffer release at all. The buffer on screen is destroyed just before
 // its replacement goes up, and its memory filled again only once the
-// compositor has answered a sync sent after that, one sync for several
-// frames.
+// compositor has answered a question asked after that: the frame callback,
+// which comes every dozen frames or so, or a sync when buffers run short.
 class WaylandPresenter
 {
 public:

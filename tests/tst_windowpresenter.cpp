@@ -133,8 +133,9 @@ TEST(WindowPresenterWayland, compositorShowsEveryFrameAsSentInItsPlace)
 // frames, the compositor's answers to it, and every buffer filled while the
 // compositor could still read it. A buffer is the compositor's from its
 // attach until it is released, or, destroyed before that, until the answer
-// to a sync sent after the destroy; a pool's memory at an offset is filled
-// before a buffer there is created or attached.
+// to a sync or a frame callback asked after the destroy (the compositor has
+// handled everything sent before either); a pool's memory at an offset is
+// filled before a buffer there is created or attached.
 struct PresenterProtocol
 {
     int frames = 0;
@@ -154,7 +155,7 @@ PresenterProtocol readProtocol(const QString &path)
     static const QRegularExpression newId(QStringLiteral(R"(new id (\w+)@(\d+))"));
     static const QRegularExpression object(QStringLiteral(R"(\w+@(\d+))"));
     // Memory at (pool, offset): held by the compositor, or given up and
-    // free after that many syncs are answered.
+    // free once a question numbered this or later is answered.
     struct Slot
     {
         bool held = false;
@@ -164,10 +165,11 @@ PresenterProtocol readProtocol(const QString &path)
     QHash<int, QPair<int, int>> bufferSlot;
     QSet<int> surfaces;
     QSet<int> ourCallbacks;
-    QHash<int, quint64> syncs;
-    quint64 syncsSent = 0;
-    quint64 syncsAnswered = 0;
-    const auto isFree = [&](const Slot &slot) { return !slot.held && slot.freeAfter <= syncsAnswered; };
+    // Syncs and frame callbacks by id, numbered as asked.
+    QHash<int, quint64> questions;
+    quint64 asked = 0;
+    quint64 answered = 0;
+    const auto isFree = [&](const Slot &slot) { return !slot.held && slot.freeAfter <= answered; };
     while (!log.atEnd()) {
         const QString text = QString::fromUtf8(log.readLine()).trimmed();
         const QRegularExpressionMatch m = line.match(text);
@@ -205,15 +207,16 @@ PresenterProtocol readProtocol(const QString &path)
         } else if (request && surfaces.contains(id) && message == QLatin1String("commit")) {
             ++result.frames;
         } else if (request && surfaces.contains(id) && message == QLatin1String("frame")) {
+            questions[createdId] = ++asked;
             ourCallbacks.insert(createdId);
         } else if (request && interface == QLatin1String("wl_display") && message == QLatin1String("sync")) {
-            syncs[createdId] = ++syncsSent;
+            questions[createdId] = ++asked;
             if (result.frames > 0)
                 ourCallbacks.insert(createdId);
         } else if (request && interface == QLatin1String("wl_buffer") && message == QLatin1String("destroy")) {
             const auto at = bufferSlot.constFind(id);
             if (at != bufferSlot.cend() && memory.value(*at).held)
-                memory[*at] = Slot { false, syncsSent + 1 };
+                memory[*at] = Slot { false, asked + 1 };
         } else if (!request && interface == QLatin1String("wl_buffer") && message == QLatin1String("release")) {
             const auto at = bufferSlot.constFind(id);
             if (at != bufferSlot.cend() && memory.contains(*at)) {
@@ -221,8 +224,8 @@ PresenterProtocol readProtocol(const QString &path)
                 ++result.answers;
             }
         } else if (!request && interface == QLatin1String("wl_callback") && message == QLatin1String("done")) {
-            if (syncs.contains(id))
-                syncsAnswered = std::max(syncsAnswered, syncs.take(id));
+            if (questions.contains(id))
+                answered = std::max(answered, questions.take(id));
             if (ourCallbacks.remove(id))
                 ++result.answers;
         }
@@ -246,7 +249,7 @@ TEST(WindowPresenterWayland, fewAnswersAndNoBufferFilledWhileTheCompositorHasIt)
     const PresenterProtocol protocol = readProtocol(log);
     EXPECT_TRUE(protocol.faults.isEmpty()) << protocol.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(protocol.frames, 100);
-    EXPECT_LE(protocol.answers * 2, protocol.frames) << protocol.answers << " answers to " << protocol.frames
+    EXPECT_LE(protocol.answers * 4, protocol.frames) << protocol.answers << " answers to " << protocol.frames
                                                      << " frames";
 }
 
