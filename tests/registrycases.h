@@ -63,12 +63,6 @@ inline const std::vector<RegistryCase> &registryCases()
     return cases;
 }
 
-// Names the rows of a suite of the cases.
-inline std::string registryCaseName(const ::testing::TestParamInfo<RegistryCase> &info)
-{
-    return info.param.name;
-}
-
 // Readable names in gtest's failure messages.
 inline void PrintTo(const RegistryCase &c, std::ostream *out)
 {

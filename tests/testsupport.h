@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/rowname.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,9 +20,6 @@
 #include <optional>
 #include <string>
 
-// Names each row of a table of cases by its name field, as the last
-// argument of INSTANTIATE_TEST_SUITE_P.
-inline constexpr auto rowName = [](const auto &info) { return std::string(info.param.name); };
 
 // A clock for the animation loops that has always just passed the next
 // frame's due time, so a loop under test never waits.

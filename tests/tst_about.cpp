@@ -221,7 +221,7 @@ TEST_P(AboutControl, sitsAtItsDesignedPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutLayout, AboutControl, testing::ValuesIn(controlCases),
-                         [](const testing::TestParamInfo<ControlCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(AboutTest, windowIsAFixedDialogWithItsCaptions)
 {
@@ -347,7 +347,7 @@ TEST_P(AboutKey, choosesItsButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutKeys, AboutKey, testing::ValuesIn(keyCases),
-                         [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 // System Info.
 
@@ -495,7 +495,7 @@ TEST_P(AboutCredits, firstAndLastLinesAreAtTheirRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutCreditRows, AboutCredits, testing::ValuesIn(creditCases),
-                         [](const testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 // A frame as the box drew it before its credits were laid out once: the
 // stars moved and set in turn, then every credit line drawn from its text,
@@ -582,9 +582,7 @@ TEST_P(AboutCreditPixels, frameHasThePixelsOfTheCreditsDrawnLineByLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutCreditPixelRows, AboutCreditPixels, testing::ValuesIn(creditPixelsCases),
-                         [](const testing::TestParamInfo<CreditPixelsCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         rowName);
 
 // Frame after frame from a scroll position, the stars moving as they do,
 // each frame against the same frame drawn line by line.
@@ -649,7 +647,7 @@ TEST_P(AboutCreditRun, everyFrameHasThePixelsOfTheCreditsDrawnLineByLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutCreditRuns, AboutCreditRun, testing::ValuesIn(creditRunCases),
-                         [](const testing::TestParamInfo<CreditRunCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(AboutCreditFonts, closingFontIsVisiblySmallerThanTheNames)
 {
@@ -693,7 +691,7 @@ TEST_P(AboutScroll, movesTheBlockUpAndWrapsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutScrollY, AboutScroll, testing::ValuesIn(scrollCases),
-                         [](const testing::TestParamInfo<ScrollCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 // The loop.
 

@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Options, AtspiSlider,
                                            SliderRow { "forEachLine", "For each line", 0, 360, 1 },
                                            SliderRow { "rudWidth", "RUD Width", 0, 150, 1 },
                                            SliderRow { "numberOfLines", "Number of lines", 10, 300, 1 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(AtspiTest, noControlIsLabelledByTheFrameRoundIt)
 {

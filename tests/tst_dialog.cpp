@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [] { EXPECT_EQ(rud()->Lines().size(), 301u); } },
                 HandlerRow { "fewestLines", 8, 50, 10, "Label9", "Number of lines: (10)",
                              [] { EXPECT_EQ(rud()->Lines().size(), 11u); } }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(DialogTest, realsUseTheUsersDecimalSeparator)
 {
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                           StepRow { "leftKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_Left); }, -1 },
                           StepRow { "pageDownKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_PageDown); }, 1 },
                           StepRow { "pageUpKey", [](OptionSlider *s) { QTest::keyClick(s, Qt::Key_PageUp); }, -1 }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(DialogTest, settingTheCurrentValueRunsNothing)
 {
@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(DialogEventRules, SliderRefusal,
                                            RefusalRow { "speedZero", 2, 0, "Label2" },
                                            RefusalRow { "lineSpaceBelowOne", 5, 9, "Label6" },
                                            RefusalRow { "linesAboveMaximum", 8, 301, "Label9" }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 // --- Event rules of the list and the option buttons ------------------------
 
@@ -668,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(
                           StoredColoursRow { "onlyA", "65280", nullptr, Green, Red },
                           StoredColoursRow { "onlyB", nullptr, "65280", Blue, Green },
                           StoredColoursRow { "none", nullptr, nullptr, Blue, Red }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // Start-up up to the dialog's step, then marks in the model that only a
 // setter could remove: LoadThing on a first run may recolour the rungs
@@ -773,7 +773,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 EXPECT_EQ(rud()->C(), "1");
                             },
                             "1" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // --- OK and Cancel ---------------------------------------------------------
 
@@ -858,7 +858,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 EXPECT_TRUE(phasesSeeded(10));
                             },
                             "NumberOfLines", "50" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(OpenDialogTest, pickedColourReturnsWithTheNextRightClickAfterCancel)
 {
@@ -1077,7 +1077,7 @@ INSTANTIATE_TEST_SUITE_P(
                 AccessibleRow { "forEachLine", [] { return slider(6); }, QAccessible::ScrollBar, "For each line", "10" },
                 AccessibleRow { "rudWidth", [] { return slider(7); }, QAccessible::ScrollBar, "RUD Width", "50" },
                 AccessibleRow { "numberOfLines", [] { return slider(8); }, QAccessible::ScrollBar, "Number of lines", "50" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 struct SliderValueRow
 {
@@ -1134,7 +1134,7 @@ INSTANTIATE_TEST_SUITE_P(
                           SliderValueRow { "sleepMaximum", 1, 100, "Label1", "100", 100, 0, 100, 1, QLocale::c() },
                           SliderValueRow { "angle", 4, 30, "Label4", "30", 30, 0, 90, 1, QLocale::c() },
                           SliderValueRow { "fewestLines", 8, 10, "Label9", "10", 10, 10, 300, 1, QLocale::c() }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 struct SetValueRow
 {
@@ -1173,7 +1173,7 @@ INSTANTIATE_TEST_SUITE_P(
                           SetValueRow { "lineSpaceBetweenPositions", 5, 3.04, 30, "Label6", "Line space: (3)" },
                           SetValueRow { "speedBeyondItsMaximum", 2, 400, 40, "Label2", "Speed: (4)" },
                           SetValueRow { "speedBelowItsMinimum", 2, -5, 1, "Label2", "Speed: (0.1)" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(DialogTest, assistiveTechnologyMovesASliderAsTheUserDoes)
 {
@@ -1235,7 +1235,7 @@ INSTANTIATE_TEST_SUITE_P(
                 LabelledByRow { "randomColors", [] { return member<QWidget>("Option1", 1); }, nullptr },
                 LabelledByRow { "swatchA", [] { return member<QWidget>("Combo1", 0); }, nullptr },
                 LabelledByRow { "swatchB", [] { return member<QWidget>("Combo1", 1); }, nullptr }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(DialogTest, optionsWindowIsADialogAndTheMainWindowAFrameThatSaysHowToReachIt)
 {
@@ -1414,7 +1414,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FocusStopRow { "forEachLine", [] { return slider(6); } },
                           FocusStopRow { "rudWidth", [] { return slider(7); } },
                           FocusStopRow { "numberOfLines", [] { return slider(8); } }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(KeyboardTest, swatchFocusStaysVisibleOnAColourLikeTheFocusFrame)
 {
@@ -1479,7 +1479,7 @@ INSTANTIATE_TEST_SUITE_P(DialogKeyboard, SwatchKey,
                          ::testing::Values(SwatchKeyRow { "space", Qt::Key_Space, Qt::NoModifier },
                                            SwatchKeyRow { "altDown", Qt::Key_Down, Qt::AltModifier },
                                            SwatchKeyRow { "f4", Qt::Key_F4, Qt::NoModifier }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 struct PickerReturnRow
 {
@@ -1524,7 +1524,7 @@ INSTANTIATE_TEST_SUITE_P(
                           PickerReturnRow { "arrowRefused", [] { return member<QWidget>("Command1", 0); }, Qt::Key_Space, false },
                           PickerReturnRow { "swatchAccepted", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, true },
                           PickerReturnRow { "swatchRefused", [] { return member<QWidget>("Combo1", 0); }, Qt::Key_Space, false }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 struct AboutReturnRow
 {
@@ -1589,7 +1589,7 @@ INSTANTIATE_TEST_SUITE_P(DialogKeyboard, AboutReturn,
                                            AboutReturnRow { "keyboardThenOk", true, false },
                                            AboutReturnRow { "mouseThenEscape", false, true },
                                            AboutReturnRow { "mouseThenOk", false, false }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 // --- Value labels show their whole text ------------------------------------
 
@@ -1659,7 +1659,7 @@ INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelExtreme,
                                            LabelExtremeRow { "rudWidthMaximum", 7, "Label8", true },
                                            LabelExtremeRow { "linesMinimum", 8, "Label9", false },
                                            LabelExtremeRow { "linesMaximum", 8, "Label9", true }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 struct ScaleRow
 {
@@ -1689,7 +1689,7 @@ TEST_P(LabelScale, everyLabelShowsItsWholeTextOnAScaledScreen)
 
 INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelScale,
                          ::testing::Values(ScaleRow { "oneAndAHalfTimes", "1.5" }, ScaleRow { "twice", "2" }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 struct FontSizeRow
 {
@@ -1731,7 +1731,7 @@ TEST_P(LabelFont, everyLabelShowsItsWholeTextAtBothExtremes)
 INSTANTIATE_TEST_SUITE_P(DialogValueLabels, LabelFont,
                          ::testing::Values(FontSizeRow { "designFont", 11 }, FontSizeRow { "oneAndAHalfTimes", 16 },
                                            FontSizeRow { "twice", 22 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(DialogTest, labelsKeepTheDesignFontWhereItFits)
 {
@@ -1866,7 +1866,7 @@ INSTANTIATE_TEST_SUITE_P(
                           PlaceRow { "Option1_1", "Option1", 1, QRect(8, 40, 105, 17) },
                           PlaceRow { "Combo1_1", "Combo1", 1, QRect(256, 16, 117, 21) },
                           PlaceRow { "Command1_1", "Command1", 1, QRect(98, 2, 17, 17) }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // --- Closing while the About box runs ----------------------------------------
 
@@ -1910,7 +1910,7 @@ TEST_P(DisabledClose, isRefusedAndRunsNothing)
 INSTANTIATE_TEST_SUITE_P(DialogCloseBox, DisabledClose,
                          ::testing::Values(DisabledCloseRow { "fromCode", [] { dialog()->close(); } },
                                            DisabledCloseRow { "fromTheWindowSystem", [] { dialog()->windowHandle()->close(); } }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 // --- The colour mode's number, whatever the C library's locale ---------------------
 
@@ -1991,6 +1991,6 @@ INSTANTIATE_TEST_SUITE_P(DialogLoadThing, StoredColourMode,
                                            ColourModeRow { "hexadecimalStopsAtTheX", "0x1", false },
                                            ColourModeRow { "noNumber", "random", false },
                                            ColourModeRow { "pointWithoutDigits", ".", false }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace

@@ -300,6 +300,6 @@ INSTANTIATE_TEST_SUITE_P(
                           ResolutionRow { "dpi192OnASmallScreen", 192, nullptr, QSize(1280, 1024) },
                           ResolutionRow { "scaleOneAndAHalf", 0, "1.5", QSize(1920, 1080) },
                           ResolutionRow { "scaleTwo", 0, "2", QSize(1280, 1024) }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/filetest.h"
 #include "tests/tempfolder.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                 NoFile { "TooLong", [](const TempFolder &t) { return inTemp(t, std::string(40000, 'a')); } },
                 NoFile { "Wildcards", [](const TempFolder &t) { return inTemp(t, "*.exe"); } },
                 NoFile { "ControlCharacters", [](const TempFolder &t) { return inTemp(t, "\x01\x7f|<>\"?"); } }),
-        [](const testing::TestParamInfo<NoFile> &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "helix/framepacer.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                           SleepCase { "fastScreen", 0, 144, nanoseconds(6944444) },
                           SleepCase { "screenWithoutARateCountsAs60", 0, 0, Refresh60 },
                           SleepCase { "nonsenseRateCountsAs60", 0, -1, Refresh60 }),
-        [](const ::testing::TestParamInfo<SleepCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

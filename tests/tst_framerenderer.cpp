@@ -5,6 +5,7 @@
 #include "app/runtimeerror.h"
 #include "platform/surface.h"
 #include "tests/plaindrawing.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Folding, IndexFoldingTest,
                                            FoldCase { "halfTurnUsesRow360ForB", 180, 0, 0, 0, 0 },
                                            FoldCase { "roundsUpTo360", 359.6, 0, 0, 0, 0 },
                                            FoldCase { "quarter", 90, 50, 0, -50, 0 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(FrameRendererTest, tiltedTablesPlaceAtomsAboveAndBelow)
 {
@@ -424,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FrameCase { "rightOfTheBuffer", 90, 10, 150, 1, 300, 401 },
                           FrameCase { "longLinesFarOff", 60, 2, 32000, 40, 30, 160 },
                           FrameCase { "overflowMidFrame", 10, 3, 32767, 7, 50, 160 }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // A small helix after a large one: what the large one drew is cleared.
 TEST_F(FrameRendererTest, smallerFrameClearsWhatTheLastOneDrew)

@@ -1,6 +1,7 @@
 #include "about/global.h"
 #include "tests/memoryregistry.h"
 #include "tests/registrycases.h"
+#include "tests/rowname.h"
 #include "app/runtimeerror.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST_P(ReadRegistryValueCase, leavesNoKeyOpen)
     EXPECT_EQ(registry.openKeyCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()), registryCaseName);
+INSTANTIATE_TEST_SUITE_P(Stored, ReadRegistryValueCase, testing::ValuesIn(registryCases()), rowName);
 
 TEST(ReadRegistryValue, noDataIsAnInvalidArgument)
 {

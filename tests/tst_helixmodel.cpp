@@ -1,6 +1,7 @@
 #include "helix/helixmodel.h"
 #include "settings/storedsettings.h"
 #include "app/runtimeerror.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_P(PhaseStepTest, fullTurnAndNoTurnGiveEveryRungPhaseZero)
 
 INSTANTIATE_TEST_SUITE_P(Steps, PhaseStepTest,
                          ::testing::Values(StepCase { "fullTurn", 360 }, StepCase { "none", 0 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(HelixModelTest, schemeChangeKeepsPhasesButStepAndCountReseed)
 {
@@ -224,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                           SchemeCase { "GreenBlue", 15, Green, Blue },
                           SchemeCase { "GreenWhite", 16, Green, White },
                           SchemeCase { "GreenGreen", 17, Green, Green }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

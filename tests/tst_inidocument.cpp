@@ -158,6 +158,6 @@ TEST_P(IniEscapes, fileWeWriteIsReadByQSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(QSettingsForms, IniEscapes, ::testing::ValuesIn(escapeCases),
-                         [](const ::testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace

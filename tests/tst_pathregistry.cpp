@@ -1,6 +1,7 @@
 #include "about/global.h"
 #include "platform/pathregistry.h"
 #include "tests/tempfolder.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_P(PathRegistryChoice, holdsFirstCandidateFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, PathRegistryChoice, testing::ValuesIn(installedCases),
-                         [](const testing::TestParamInfo<Installed> &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(PathRegistryTest, keyPathIgnoresCase)
 {
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                 OtherLookUp { "OtherValue", Registry::LocalMachine, ToolKey, "MSINFO" },
                 OtherLookUp { "CurrentUser", Registry::CurrentUser, ToolKey, "PATH" },
                 OtherLookUp { "ParentKey", Registry::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools", "PATH" }),
-        [](const testing::TestParamInfo<OtherLookUp> &info) { return std::string(info.param.name); });
+        rowName);
 
 // A caller with a small buffer learns the size it needs, as from Win32.
 TEST_F(PathRegistryTest, smallBufferGivesMoreData)

@@ -1,4 +1,5 @@
 #include "helix/placement.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                 FitCase { "largerThanTheScreenShrinksToIt", QRect(0, 0, 66667, 437), { Screen },
                           QRect(0, 0, 1280, 437) },
                 FitCase { "noScreensLeavesThePlace", QRect(-45, -450, 326, 437), {}, QRect(-45, -450, 326, 437) }),
-        [](const ::testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 struct OnScreenCase
 {
@@ -124,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                 OnScreenCase { "offEveryScreenGoesToTheNearest", QRect(3500, 100, 509, 338), { Screen, RightScreen },
                                QRect(2687, 100, 509, 338) },
                 OnScreenCase { "noScreensLeavesThePlace", QRect(-45, -450, 509, 338), {}, QRect(-45, -450, 509, 338) }),
-        [](const ::testing::TestParamInfo<OnScreenCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 } // namespace

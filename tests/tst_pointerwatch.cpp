@@ -2,6 +2,7 @@
 // from where the pointer was at the start, never the move message that
 // comes with no movement.
 #include "saver/pointerwatch.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{ "creepingAway", std::pair(100, 100), { { 102, 100 }, { 104, 100 }, { 106, 100 } }, 2 },
         MoveCase{ "firstMoveIsTheStartWhenUnknown", std::nullopt, { { 10, 10 }, { 12, 12 }, { 20, 10 } }, 2 },
         MoveCase{ "farApartOnTheScreenEdges", std::pair(INT_MIN, INT_MIN), { { INT_MAX, INT_MAX } }, 0 }),
-    [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

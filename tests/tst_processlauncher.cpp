@@ -9,6 +9,7 @@
 #include "platform/posixlauncher.h"
 #include "platform/systemlauncher.h"
 #include "tests/tempfolder.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +227,7 @@ TEST_P(PosixLauncherPath, startsExactlyThatProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PosixLauncherPath, testing::ValuesIn(launchCases),
-                         [](const testing::TestParamInfo<LaunchCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 class PosixLauncherTest : public testing::Test
 {
@@ -396,7 +397,7 @@ TEST_P(SysInfoFromSearchPath, startsExactlyTheFoundTool)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, SysInfoFromSearchPath, testing::ValuesIn(foundCases),
-                         [](const testing::TestParamInfo<FoundCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace
 

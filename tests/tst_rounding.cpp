@@ -1,6 +1,7 @@
 #include "app/colorvalue.h"
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Rounding, RoundToInt16Test,
                                            RoundCase { "ordinary", 127.6, 128 },
                                            RoundCase { "largest", 32767.4, 32767 },
                                            RoundCase { "smallest", -32768.5, -32768 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 struct OverflowCase
 {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Rounding, RoundOverflowTest,
                                            OverflowCase { "belowRange", -32768.51 },
                                            OverflowCase { "nan", std::numeric_limits<double>::quiet_NaN() },
                                            OverflowCase { "infinity", std::numeric_limits<double>::infinity() }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(Rounding, int32LimitsAndOverflow)
 {

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                           TinySizeCase { "heightZero", "6105", "0", QSize(319, 403) },
                           TinySizeCase { "justUnderUsable", "1050", "1455", QSize(319, 403) },
                           TinySizeCase { "justUsable", "1065", "1470", QSize(64, 64) }),
-        [](const ::testing::TestParamInfo<TinySizeCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(RUDTest, bufferStaysCentredWhenTheWindowIsResized)
 {
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                           PaceCase { "shortSleepIsCappedAtTheRefresh", 10, std::chrono::nanoseconds(16666666) },
                           PaceCase { "sleepPastTheRefreshWins", 17, std::chrono::milliseconds(17) },
                           PaceCase { "longestSleep", 32767, std::chrono::milliseconds(32767) }),
-        [](const ::testing::TestParamInfo<PaceCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // During the longest sleep, events are handled as they come, and the loop
 // goes on as soon as the clock says the sleep is over.
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unseen, RUDUnseen,
         ::testing::Values(UnseenCase { "minimised", [](RUD *w) { w->showMinimized(); } },
                           UnseenCase { "hidden", [](RUD *w) { w->hide(); } }),
-        [](const ::testing::TestParamInfo<UnseenCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(RUDTest, onlyTheRightButtonOpensTheOptions)
 {
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                            } },
                 OpenCase { "shiftF10",
                            [](RUD *w) { QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); } }),
-        [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST_F(RUDTest, unloadWritesThePlacementAndNotTheOptions)
 {
@@ -553,6 +553,6 @@ TEST_P(RUDScaled, showsTheFrameInWholePixels)
 INSTANTIATE_TEST_SUITE_P(Ratios, RUDScaled,
                          ::testing::Values(RatioRow { "oneAndAQuarter", "1.25" }, RatioRow { "oneAndAHalf", "1.5" },
                                            RatioRow { "twice", "2" }, RatioRow { "twoAndAHalf", "2.5" }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Options given for one run: read in place of the stored ones, and kept out
 // of the store by a save unless changed since.
 #include "settings/runoverrides.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
                   { { Option, "0" }, { Atom, "4" } } },
         SaveCase{ "orderKept", { { Sleep, "0" }, { Speed, "1" }, { ColorA, "5" } }, { { Sleep, "0" } },
                   { { Sleep, "9" } }, { { Sleep, "9" }, { Speed, "1" }, { ColorA, "5" } } }),
-    [](const ::testing::TestParamInfo<SaveCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Windows' command line of a screen saver: each form it uses, in either
 // case, with / or -, the handle after a space or a colon, and the wrong ones.
 #include "saver/saverarguments.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{ "screenThenMore", { "/s", "extra" }, wrong("extra") },
         ArgumentsCase{ "passwordWithAHandle", { "/a", "12" }, wrong("12") },
         ArgumentsCase{ "previewThenScreen", { "/p", "1234", "/s" }, wrong("/s") }),
-    [](const ::testing::TestParamInfo<ArgumentsCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 struct NameCase
 {
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{ "scrInsideTheName", "C:\\Vrillane\\vrillane.scr.exe", false },
                       NameCase{ "onlyTheExtension", "C:\\Vrillane\\.scr", false },
                       NameCase{ "nothing", "", false }),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 struct FormCase
 {
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{ "otherLetter", "/x", false }, FormCase{ "help", "--help", false },
                       FormCase{ "shortHelp", "-h", false }, FormCase{ "qtPlatform", "-platform", false },
                       FormCase{ "sleepFlag", "--sleep=5", false }, FormCase{ "empty", "", false }),
-    [](const ::testing::TestParamInfo<FormCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(SaverUsageTest, namesTheWrongArgumentAndEveryForm)
 {

@@ -1,6 +1,7 @@
 // Where the saver's pictures go: the zoom each monitor's height allows and
 // one centred picture on each monitor a window covers.
 #include "saver/saverlayout.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{ "lines2160", 2160, 2 }, ZoomCase{ "lines2880", 2880, 3 },
                       ZoomCase{ "lines4320", 4320, 5 }, ZoomCase{ "hugeStopsAtEight", 20000, 8 },
                       ZoomCase{ "noHeight", 0, 1 }),
-    [](const ::testing::TestParamInfo<ZoomCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 using SaverLayout::Place;
 
@@ -114,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{ "overNoMonitor", QRect(5000, 5000, 500, 600), { QRect(0, 0, 1920, 1080) }, 0,
                     { { 1, QRect(90, 98, 319, 403) } } },
         LayoutCase{ "noMonitorsKnown", QRect(0, 0, 500, 600), {}, 3, { { 3, QRect(-228, -304, 957, 1209) } } }),
-    [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{ "fourPixels", [](QWindow &w) { QTest::mouseMove(&w, from(w, 4, -4)); }, false },
         InputCase{ "fivePixels", [](QWindow &w) { QTest::mouseMove(&w, from(w, 5, 0)); }, true },
         InputCase{ "longMove", [](QWindow &w) { QTest::mouseMove(&w, from(w, 200, 150)); }, true }),
-    [](const ::testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 TEST_F(SaverWindowsTest, writesNothingToTheStore)
 {
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{ "tooLow", QSize(400, 300), QRect(82, 0, 237, 300) },
         PreviewCase{ "onePixel", QSize(1, 1), QRect(0, 0, 1, 1) },
         PreviewCase{ "noWindow", QSize(0, 0), QRect(0, 0, 0, 0) }),
-    [](const ::testing::TestParamInfo<PreviewCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(SaverPreviewTest, scalesTheWholeHelixDownWithSmoothing)
 {

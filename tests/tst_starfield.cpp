@@ -1,6 +1,7 @@
 #include "platform/randomgenerator.h"
 #include "app/rounding.h"
 #include "about/starfield.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_P(StarMove, risesByBrightnessOverAHundred)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutStarField, StarMove, testing::ValuesIn(moveCases),
-                         [](const testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(AboutStarField, wrappedStarRisesAgainFromTheBottom)
 {

@@ -1,5 +1,6 @@
 #include "settings/textforms.h"
 #include "settings/storedsettings.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                           BadText { "noRungBound", "NumberOfLines", "0" },
                           BadText { "negativeRungBound", "NumberOfLines", "-5" },
                           BadText { "rungsOverflowPixels", "NumberOfLines", "32767" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST(StoredSettings, placementTextsThatDoNotConvertUseTheDefaults)
 {

@@ -329,6 +329,6 @@ TEST_P(StoreFuzz, startUpSurvivesAndSaveKeepsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreFuzz, ::testing::ValuesIn(fuzzRows()),
-                         [](const ::testing::TestParamInfo<FuzzRow> &info) { return info.param.name; });
+                         rowName);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/surface.h"
 #include "tests/plaindrawing.h"
+#include "tests/rowname.h"
 
 #include <QFont>
 #include <QString>
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                           LineCase { "oddSteps", -7, 31, 47, -3 }, LineCase { "farOffAbove", -500, -1, 900, -2 },
                           LineCase { "tooLongForFixedPoint", -60000000, 11, 60000000, 19 },
                           LineCase { "tooLongAndSteep", 17, -40000000, 23, 40000000 }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // A batch of segments draws what they draw one by one, in turn: lines of
 // every slope and direction, inside and clipped, over and under dots that

@@ -5,6 +5,7 @@
 #include "app/runtimeerror.h"
 #include "about/sysinfo.h"
 #include "tests/tempfolder.h"
+#include "tests/rowname.h"
 
 #ifdef _WIN32
 #include "platform/win32launcher.h"
@@ -168,7 +169,7 @@ TEST_P(StartSystemInformation, readsFolderOnlyAfterCommandIsMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, StartSystemInformation, testing::ValuesIn(sysInfoCases),
-                         [](const testing::TestParamInfo<SysInfoCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 // A standard user holds only read rights under HKEY_LOCAL_MACHINE (and a
 // 64-bit program gets no registry virtualization there): either way of
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(ReadOnlyCase { "CommandLine", text("C:\\Prog\\info.exe /x"), std::nullopt,
                                        "C:\\Prog\\info.exe /x" },
                         ReadOnlyCase { "ToolFolder", std::nullopt, text("C:\\Tools"), "C:\\Tools\\MSINFO32.EXE" }),
-        [](const testing::TestParamInfo<ReadOnlyCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 TEST(StartSystemInformationFolder, testsTheToolPathInTheFolder)
 {
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(ThrownError { "RuntimeError", [] { throw RuntimeError(RuntimeError::InvalidArgument); } },
                         ThrownError { "StdException", [] { throw std::runtime_error("no process"); } },
                         ThrownError { "OtherType", [] { throw 5; } }),
-        [](const testing::TestParamInfo<ThrownError> &info) { return std::string(info.param.name); });
+        rowName);
 
 // Each call starts afresh from the first look-up.
 TEST(StartSystemInformationRepeat, keepsNothingBetweenCalls)
@@ -387,7 +388,7 @@ TEST_P(StartSystemInformationOnWindows, startsTheCommandLineAsWindowsDoes)
 
 INSTANTIATE_TEST_SUITE_P(
         CommandLines, StartSystemInformationOnWindows, testing::ValuesIn(windowsCommandCases),
-        [](const testing::TestParamInfo<WindowsCommandCase> &info) { return std::string(info.param.name); });
+        rowName);
 
 // Texts the system would read differently from what is stored start nothing.
 TEST(Win32LauncherStart, refusesEmptyAndCutShortCommandLines)

@@ -296,9 +296,9 @@ const UnseenCase partlyCoveredCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Compositing, PartlyCoveredScreen, testing::ValuesIn(partlyCoveredCases),
-                         [](const testing::TestParamInfo<UnseenCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 INSTANTIATE_TEST_SUITE_P(UnseenWays, UnseenScreen, testing::ValuesIn(unseenCases),
-                         [](const testing::TestParamInfo<UnseenCase> &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/registrycases.h"
 #include "app/runtimeerror.h"
 #include "platform/win32registry.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_P(Win32RegistryCase, givesResultAndText)
     expectWhatTheCaseSays();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, Win32RegistryCase, testing::ValuesIn(registryCases()), registryCaseName);
+INSTANTIATE_TEST_SUITE_P(Stored, Win32RegistryCase, testing::ValuesIn(registryCases()), rowName);
 
 // Names and texts outside the ANSI code page, stored as Windows keeps them
 // (UTF-16) under TestKeyRoot\<key>, read back through the program's UTF-8.
@@ -127,7 +128,7 @@ TEST_P(Win32RegistryWide, readsTheTextAsStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, Win32RegistryWide, testing::ValuesIn(wideRows),
-                         [](const testing::TestParamInfo<WideRow> &info) { return std::string(info.param.name); });
+                         rowName);
 
 } // namespace
 

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, RegistryStoreSave,
                                          SaveRow { "option", SettingKeys::Option, "1" },
                                          SaveRow { "placementX", SettingKeys::X, "1234.5" },
                                          SaveRow { "windowState", SettingKeys::WindowState, "2" }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         rowName);
 
 // What another program put in the registry is what the store reads; a
 // missing value reads as none, not as an empty text.

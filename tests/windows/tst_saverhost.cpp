@@ -3,6 +3,7 @@
 #include "app/saverprogram.h"
 #include "platform/saverhost.h"
 #include "saver/saverarguments.h"
+#include "tests/rowname.h"
 
 #include <windows.h>
 
@@ -122,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{ "preview", { "/p", "1234" }, SaverArguments::Mode::Preview },
                       ProgramCase{ "settings", { "-c:5" }, SaverArguments::Mode::Settings },
                       ProgramCase{ "saverFormWronglyFollowed", { "/s", "now" }, SaverArguments::Mode::Usage }),
-    [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

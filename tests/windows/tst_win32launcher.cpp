@@ -8,6 +8,7 @@
 #include "platform/win32launcher.h"
 #include "platform/win32registry.h"
 #include "tests/tempfolder.h"
+#include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                         LaunchRow { "quotedPathWithSpaces", u8"Program Files\\Tools", true, "" },
                         LaunchRow { "quotedPathAndArguments", u8"Program Files\\Tools", true, "/report \"a b.txt\"" },
                         LaunchRow { "nonAnsiFolder", NonAnsiFolder, false, "/report" }),
-        [](const auto &info) { return std::string(info.param.name); });
+        rowName);
 
 // Nothing to start gives false, and no process.
 TEST(Win32Launcher, refusesAMissingProgramAndAnEmptyOrCutLine)
