@@ -416,9 +416,12 @@ run_weston() {
     weston_pid=$!
     wait_until 10 test -S "$runtime/vrillane-measure" || die_log "$tmp/weston.log" "weston did not start"
     for client in program qt-path weston-simple-damage weston-simple-shm; do
-        if [ "$client" = program ] || [ "$client" = qt-path ]; then
-            executable=$program
-            [ "$client" = program ] || executable="$build/bench/vrillane-qtpath"
+        case $client in
+            program) executable=$program ;;
+            qt-path) executable="$build/bench/vrillane-qtpath" ;;
+            *) executable="" ;;
+        esac
+        if [ -n "$executable" ]; then
             [ -x "$executable" ] || die "$executable not found: build the project first"
             env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$runtime" \
                 WAYLAND_DISPLAY=vrillane-measure QT_QPA_PLATFORM=wayland "$executable" >"$tmp/program.log" 2>&1 &

@@ -112,10 +112,9 @@ struct WaylandPresenter::Private
         wl_callback *callback = nullptr;
         std::uint64_t number = 0;
     };
-    // Syncs, which the compositor answers at once, where a frame callback
-    // waits for the window to be drawn; and the number of the last one.
+    // Syncs not yet answered, in the order asked: the compositor answers
+    // them at once, where a frame callback waits for the window to be drawn.
     std::vector<Question> syncs;
-    std::uint64_t lastSync = 0;
     // The number of the frame callback asked, if one is.
     std::uint64_t frameNumber = 0;
 
@@ -327,12 +326,12 @@ bool WaylandPresenter::Private::waitsPast(std::uint64_t after) const
 
 void WaylandPresenter::Private::syncIfWaiting()
 {
-    if (!waitsPast(std::max(answered, lastSync)))
+    // The last sync asked, answered or not, covers what was given up before it.
+    if (!waitsPast(syncs.empty() ? answered : std::max(answered, syncs.back().number)))
         return;
     wl_callback *sync = wl_display_sync(displayOnQueue);
     wl_callback_add_listener(sync, &syncListener, this);
-    lastSync = ++asked;
-    syncs.push_back({ sync, lastSync });
+    syncs.push_back({ sync, ++asked });
 }
 
 int WaylandPresenter::Private::freeCount() const
