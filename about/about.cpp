@@ -1,16 +1,16 @@
 #include "about/about.h"
 
 #include "about/credits.h"
-#include "platform/filetest.h"
+#include "platform/launch/filetest.h"
 #include "about/picturebox.h"
-#include "platform/systemlauncher.h"
+#include "platform/launch/systemlauncher.h"
 #include "app/rounding.h"
-#include "platform/qcolorvalue.h"
-#include "platform/eventpump.h"
-#include "platform/messagebox.h"
+#include "platform/display/qcolorvalue.h"
+#include "platform/process/eventpump.h"
+#include "platform/process/messagebox.h"
 #include "about/sysinfo.h"
-#include "platform/systemregistry.h"
-#include "platform/twips.h"
+#include "platform/launch/systemregistry.h"
+#include "platform/process/twips.h"
 
 #include <QCloseEvent>
 #include <QScreen>

@@ -6,8 +6,8 @@
 #include "about/starfield.h"
 #include "app/flag.h"
 #include "helix/framepacer.h"
-#include "platform/windowpresenter.h"
-#include "platform/windowvisibility.h"
+#include "platform/display/windowpresenter.h"
+#include "platform/display/windowvisibility.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -2,7 +2,7 @@
 
 #include "about/picturebuffer.h"
 #include "app/rounding.h"
-#include "platform/qcolorvalue.h"
+#include "platform/display/qcolorvalue.h"
 
 #include <QPainter>
 

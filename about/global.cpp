@@ -1,6 +1,6 @@
 #include "about/global.h"
 
-#include "platform/registry.h"
+#include "platform/launch/registry.h"
 #include "app/runtimeerror.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "about/starfield.h"
 
-#include "platform/randomgenerator.h"
+#include "platform/process/randomgenerator.h"
 #include "app/rounding.h"
 
 namespace StarField {

@@ -1,9 +1,9 @@
 #include "about/sysinfo.h"
 
-#include "platform/filetest.h"
+#include "platform/launch/filetest.h"
 #include "about/global.h"
-#include "platform/launcher.h"
-#include "platform/registry.h"
+#include "platform/launch/launcher.h"
+#include "platform/launch/registry.h"
 
 #include <string>
 

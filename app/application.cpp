@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "helix/rud.h"
-#include "platform/programend.h"
+#include "platform/process/programend.h"
 #include "app/runtimeerror.h"
 
 #include <exception>

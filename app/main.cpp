@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
-#include "platform/displayguard.h"
+#include "platform/display/displayguard.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
 

@@ -4,9 +4,9 @@
 #include "app/commandline.h"
 #include "helix/rud.h"
 #include "options/dialog.h"
-#include "platform/messagebox.h"
-#include "platform/programend.h"
-#include "platform/saverhost.h"
+#include "platform/process/messagebox.h"
+#include "platform/process/programend.h"
+#include "platform/saverhost/saverhost.h"
 #include "saver/saverwindows.h"
 
 #include <QEvent>

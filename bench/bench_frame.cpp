@@ -8,7 +8,7 @@
 // "ratio heaviest: Y", the heaviest being the worst of its tilts.
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "settings/storedsettings.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "helix/helixmodel.h"
 #include "app/rounding.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 
 #include <algorithm>
 #include <bit>

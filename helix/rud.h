@@ -3,9 +3,9 @@
 
 #include "helix/framepacer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
-#include "platform/windowpresenter.h"
-#include "platform/windowvisibility.h"
+#include "platform/display/surface.h"
+#include "platform/display/windowpresenter.h"
+#include "platform/display/windowvisibility.h"
 
 #include <QWidget>
 

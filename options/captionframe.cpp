@@ -1,7 +1,7 @@
 #include "options/captionframe.h"
 
 #include "options/accessiblefactory.h"
-#include "platform/qcolorvalue.h"
+#include "platform/display/qcolorvalue.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

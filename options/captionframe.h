@@ -2,7 +2,7 @@
 #define VRILLANE_CAPTIONFRAME_H
 
 #include "app/colorvalue.h"
-#include "platform/twips.h"
+#include "platform/process/twips.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 
 #include "app/colorvalue.h"
 #include "helix/helixmodel.h"
-#include "platform/twips.h"
+#include "platform/process/twips.h"
 #include "settings/storedsettings.h"
 
 #include <QWidget>

@@ -3,8 +3,8 @@
 
 #include "helix/framepacer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
-#include "platform/windowpresenter.h"
+#include "platform/display/surface.h"
+#include "platform/display/windowpresenter.h"
 #include "saver/saverlayout.h"
 
 #include <QImage>

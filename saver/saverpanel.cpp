@@ -1,7 +1,7 @@
 #include "saver/saverpanel.h"
 
 #include "app/rounding.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "saver/previewlayout.h"
 #include "saver/saverlayout.h"
 

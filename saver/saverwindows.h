@@ -3,7 +3,7 @@
 
 #include "helix/framepacer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "saver/pointerwatch.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer and runs the whole suite there, the tests of
 # the real window on their own Xvfb servers included. Any report fails the
 # run: undefined behaviour aborts, and a leak fails the process it is in
-# (the program checks for leaks on its way out, see platform/programend.cpp).
+# (the program checks for leaks on its way out, see platform/process/programend.cpp).
 # Usage: scripts/sanitize.sh [build folder]   (default: build-sanitize)
 # VRILLANE_JOBS caps the parallel build and test jobs (default: every CPU).
 set -eu

@@ -1,6 +1,6 @@
 #include "settings/savesettings.h"
 
-#include "platform/messagebox.h"
+#include "platform/process/messagebox.h"
 #include "settings/runoverrides.h"
 #include "settings/settingsstore.h"
 

@@ -4,10 +4,10 @@
 #include <QString>
 
 #ifdef _WIN32
-#include "platform/registrystore.h"
+#include "platform/store/registrystore.h"
 #else
-#include "platform/settingsfile.h"
-#include "platform/filesystem.h"
+#include "platform/store/settingsfile.h"
+#include "platform/store/filesystem.h"
 #include "settings/inidocument.h"
 
 #include <QDateTime>

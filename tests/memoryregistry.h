@@ -1,7 +1,7 @@
 #ifndef VRILLANE_MEMORYREGISTRY_H
 #define VRILLANE_MEMORYREGISTRY_H
 
-#include "platform/registry.h"
+#include "platform/launch/registry.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // compositor, checked against what it was sent: run by tst_windowpresenter
 // on an Xvfb or a headless weston of its own. Exits 0 when every check
 // holds, else 1 with the first failure on stderr.
-#include "platform/windowpresenter.h"
+#include "platform/display/windowpresenter.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 
 #include "about/global.h"
 #include "app/runtimeerror.h"
-#include "platform/registry.h"
+#include "platform/launch/registry.h"
 
 #include <gtest/gtest.h>
 

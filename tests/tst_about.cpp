@@ -1,10 +1,10 @@
 #include "about/about.h"
 #include "about/credits.h"
 #include "options/dialog.h"
-#include "platform/randomgenerator.h"
+#include "platform/process/randomgenerator.h"
 #include "app/rounding.h"
 #include "helix/rud.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "tests/testsupport.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "platform/filetest.h"
+#include "platform/launch/filetest.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 

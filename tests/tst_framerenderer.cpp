@@ -3,7 +3,7 @@
 #include "helix/helixmodel.h"
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "tests/plaindrawing.h"
 #include "tests/rowname.h"
 

@@ -1,5 +1,5 @@
 #include "about/global.h"
-#include "platform/pathregistry.h"
+#include "platform/launch/pathregistry.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 

@@ -4,10 +4,10 @@
 #ifndef _WIN32
 
 #include "about/sysinfo.h"
-#include "platform/filetest.h"
-#include "platform/pathregistry.h"
-#include "platform/posixlauncher.h"
-#include "platform/systemlauncher.h"
+#include "platform/launch/filetest.h"
+#include "platform/launch/pathregistry.h"
+#include "platform/launch/posixlauncher.h"
+#include "platform/launch/systemlauncher.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 

@@ -2,7 +2,7 @@
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
 #include "helix/rud.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "tests/testsupport.h"
 
 #include <QColor>

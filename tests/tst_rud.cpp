@@ -1,7 +1,7 @@
 #include "options/dialog.h"
 #include "helix/framerenderer.h"
 #include "helix/rud.h"
-#include "platform/screengeometry.h"
+#include "platform/display/screengeometry.h"
 #include "tests/testsupport.h"
 
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 // as a screen-saver daemon makes one, on an X server of the test's own.
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "settings/storedsettings.h"
 #include "tests/testsupport.h"
 

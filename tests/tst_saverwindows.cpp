@@ -4,7 +4,7 @@
 // the mouse; and the preview, the picture scaled down to fit its window.
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 #include "saver/previewlayout.h"
 #include "saver/saverpanel.h"
 #include "saver/saverwindows.h"

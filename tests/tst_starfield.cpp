@@ -1,4 +1,4 @@
-#include "platform/randomgenerator.h"
+#include "platform/process/randomgenerator.h"
 #include "app/rounding.h"
 #include "about/starfield.h"
 #include "tests/rowname.h"

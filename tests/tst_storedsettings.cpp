@@ -10,7 +10,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "platform/registrystore.h"
+#include "platform/store/registrystore.h"
 
 #include <windows.h>
 

@@ -1,14 +1,14 @@
-#include "platform/filetest.h"
-#include "platform/launcher.h"
+#include "platform/launch/filetest.h"
+#include "platform/launch/launcher.h"
 #include "tests/memoryregistry.h"
-#include "platform/pathregistry.h"
+#include "platform/launch/pathregistry.h"
 #include "app/runtimeerror.h"
 #include "about/sysinfo.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 
 #ifdef _WIN32
-#include "platform/win32launcher.h"
+#include "platform/launch/win32launcher.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "about/global.h"
 #include "tests/registrycases.h"
 #include "app/runtimeerror.h"
-#include "platform/win32registry.h"
+#include "platform/launch/win32registry.h"
 #include "tests/rowname.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Frames put straight into a window: declined where the display can't take
 // them, and on a real X server exactly what was sent, in order with Qt's own
 // painting.
-#include "platform/windowpresenter.h"
+#include "platform/display/windowpresenter.h"
 
 #include "tests/testsupport.h"
 

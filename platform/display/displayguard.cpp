@@ -1,4 +1,4 @@
-#include "platform/displayguard.h"
+#include "platform/display/displayguard.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "platform/screengeometry.h"
+#include "platform/display/screengeometry.h"
 
-#include "platform/twips.h"
+#include "platform/process/twips.h"
 
 #include <QGuiApplication>
 #include <QList>

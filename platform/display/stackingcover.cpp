@@ -1,4 +1,4 @@
-#include "platform/stackingcover.h"
+#include "platform/display/stackingcover.h"
 
 #include <QtGlobal>
 

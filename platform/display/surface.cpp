@@ -1,6 +1,6 @@
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 
-#include "platform/qcolorvalue.h"
+#include "platform/display/qcolorvalue.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/waylandpresenter.h"
+#include "platform/display/waylandpresenter.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "platform/windowpresenter.h"
+#include "platform/display/windowpresenter.h"
 
-#include "platform/waylandpresenter.h"
+#include "platform/display/waylandpresenter.h"
 
 #include <QGuiApplication>
 #include <QImage>

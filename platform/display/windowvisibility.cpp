@@ -1,4 +1,4 @@
-#include "platform/windowvisibility.h"
+#include "platform/display/windowvisibility.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

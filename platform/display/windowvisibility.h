@@ -1,7 +1,7 @@
 #ifndef VRILLANE_WINDOWVISIBILITY_H
 #define VRILLANE_WINDOWVISIBILITY_H
 
-#include "platform/stackingcover.h"
+#include "platform/display/stackingcover.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "platform/filetest.h"
+#include "platform/launch/filetest.h"
 
 #ifdef _WIN32
-#include "platform/win32text.h"
+#include "platform/process/win32text.h"
 
 #include <windows.h>
 #else

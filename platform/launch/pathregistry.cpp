@@ -1,4 +1,4 @@
-#include "platform/pathregistry.h"
+#include "platform/launch/pathregistry.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_PATHREGISTRY_H
 #define VRILLANE_PATHREGISTRY_H
 
-#include "platform/registry.h"
+#include "platform/launch/registry.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #ifndef _WIN32
 
-#include "platform/posixlauncher.h"
+#include "platform/launch/posixlauncher.h"
 
 #include <cerrno>
 #include <csignal>

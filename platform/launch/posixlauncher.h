@@ -3,7 +3,7 @@
 
 #ifndef _WIN32
 
-#include "platform/launcher.h"
+#include "platform/launch/launcher.h"
 
 // Starts one program by its absolute path, taken as bytes and never split,
 // with no arguments: no shell, no search path, no current folder. The

@@ -1,9 +1,9 @@
-#include "platform/systemlauncher.h"
+#include "platform/launch/systemlauncher.h"
 
 #ifdef _WIN32
-#include "platform/win32launcher.h"
+#include "platform/launch/win32launcher.h"
 #else
-#include "platform/posixlauncher.h"
+#include "platform/launch/posixlauncher.h"
 #endif
 
 Launcher &systemLauncher()

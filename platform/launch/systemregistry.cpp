@@ -1,9 +1,9 @@
-#include "platform/systemregistry.h"
+#include "platform/launch/systemregistry.h"
 
 #ifdef _WIN32
-#include "platform/win32registry.h"
+#include "platform/launch/win32registry.h"
 #else
-#include "platform/pathregistry.h"
+#include "platform/launch/pathregistry.h"
 #endif
 
 const Registry &systemRegistry()

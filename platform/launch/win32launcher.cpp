@@ -1,8 +1,8 @@
 #ifdef _WIN32
 
-#include "platform/win32launcher.h"
+#include "platform/launch/win32launcher.h"
 
-#include "platform/win32text.h"
+#include "platform/process/win32text.h"
 
 #include <windows.h>
 

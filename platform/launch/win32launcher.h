@@ -3,7 +3,7 @@
 
 #ifdef _WIN32
 
-#include "platform/launcher.h"
+#include "platform/launch/launcher.h"
 
 // Starts a command line as Windows does, through CreateProcessW: the system
 // finds the program in the line (quoted or not) and passes on the rest. The

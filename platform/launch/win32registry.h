@@ -3,7 +3,7 @@
 
 #ifdef _WIN32
 
-#include "platform/registry.h"
+#include "platform/launch/registry.h"
 
 // The Windows registry through advapi32's wide-character calls, so that key
 // paths, value names and texts outside the ANSI code page read as they are.

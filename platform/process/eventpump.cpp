@@ -1,4 +1,4 @@
-#include "platform/eventpump.h"
+#include "platform/process/eventpump.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/messagebox.h"
+#include "platform/process/messagebox.h"
 
 #include <QMessageBox>
 #include <QString>

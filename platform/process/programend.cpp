@@ -1,6 +1,6 @@
-#include "platform/programend.h"
+#include "platform/process/programend.h"
 
-#include "platform/messagebox.h"
+#include "platform/process/messagebox.h"
 
 #include <QApplication>
 #include <QCoreApplication>

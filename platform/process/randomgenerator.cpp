@@ -1,4 +1,4 @@
-#include "platform/randomgenerator.h"
+#include "platform/process/randomgenerator.h"
 
 #include <cstdint>
 #include <random>

@@ -1,4 +1,4 @@
-#include "platform/terminationsignals.h"
+#include "platform/process/terminationsignals.h"
 
 #include <csignal>
 

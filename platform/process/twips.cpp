@@ -1,4 +1,4 @@
-#include "platform/twips.h"
+#include "platform/process/twips.h"
 
 #include "app/rounding.h"
 

@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "platform/win32text.h"
+#include "platform/process/win32text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/foreignwindow.h"
+#include "platform/saverhost/foreignwindow.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/filesystem.h"
+#include "platform/store/filesystem.h"
 
 #include <cerrno>
 #include <cstring>

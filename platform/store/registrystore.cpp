@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "platform/registrystore.h"
+#include "platform/store/registrystore.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 // A setting the manifest lacks gives no line. Status 1 when the program has
 // no manifest Windows can read, 2 for a wrong command line.
 // Usage: vrillane_manifestcheck.exe PROGRAM.exe
-#include "platform/win32text.h"
+#include "platform/process/win32text.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
 #include "helix/rud.h"
-#include "platform/surface.h"
+#include "platform/display/surface.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,7 +2,7 @@
 // starts.txt beside the program, with the command line it was given in
 // UTF-8, and the program ends at once. Wide calls throughout, so that it
 // runs and records from a folder outside the ANSI code page too.
-#include "platform/win32text.h"
+#include "platform/process/win32text.h"
 
 #include <windows.h>
 

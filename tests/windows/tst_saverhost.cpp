@@ -1,7 +1,7 @@
 // What the screen saver asks of Windows: one full-screen saver at a time,
 // the preview's window, its inside and its end, and the program's own file.
 #include "app/saverprogram.h"
-#include "platform/saverhost.h"
+#include "platform/saverhost/saverhost.h"
 #include "saver/saverarguments.h"
 #include "tests/rowname.h"
 

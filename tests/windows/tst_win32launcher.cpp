@@ -4,9 +4,9 @@
 // to a key of the test's own, so the machine's real entries are never seen
 // or changed.
 #include "about/sysinfo.h"
-#include "platform/filetest.h"
-#include "platform/win32launcher.h"
-#include "platform/win32registry.h"
+#include "platform/launch/filetest.h"
+#include "platform/launch/win32launcher.h"
+#include "platform/launch/win32registry.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 
