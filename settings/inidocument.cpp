@@ -47,6 +47,7 @@ struct Line
     qsizetype start = 0;
     qsizetype length = 0;
     qsizetype equals = -1; // the first '=' outside quotes, as an offset in the data
+    bool unclosed = false; // a quote left open: the line runs to the end of the data
 };
 
 // The next logical line from pos on. Blank lines and lines starting with ';'
@@ -106,6 +107,7 @@ bool nextLine(QByteArrayView data, qsizetype &pos, Line &line)
     line.start = start;
     line.length = i - start;
     line.equals = equals;
+    line.unclosed = inQuotes;
     return line.length > 0;
 }
 
@@ -582,50 +584,59 @@ QVariant variantOf(const QStringList &items)
     return texts;
 }
 
-// The sections of a file as QSettings splits them: each name (as a key
-// prefix) with the text after its headers, the pieces of a name that
-// occurs more than once joined by a line end. The general section's text
-// starts at the file's first byte, before any byte order mark.
-std::map<QString, QByteArray> splitSections(QByteArrayView data)
+constexpr QByteArrayView ByteOrderMark("\xef\xbb\xbf");
+
+// A stretch of the file under one header, or before the first: where the
+// header's logical line starts (-1 for none) and the text after it.
+struct Piece
 {
-    std::map<QString, QByteArray> sections;
-    QString current;
-    qsizetype currentStart = 0;
-    const auto flush = [&](qsizetype end) {
-        QByteArray &body = sections[current];
-        if (!body.isEmpty())
-            body += '\n';
-        body += data.sliced(currentStart, end - currentStart);
-    };
-    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    QString prefix; // the section, as a key prefix
+    qsizetype header = -1;
+    qsizetype bodyStart = 0;
+    qsizetype bodyEnd = 0;
+};
+
+// The pieces of a file in file order, as QSettings splits it: a header is a
+// logical line that starts with '['. The first piece, of the general
+// section, starts at the file's first byte, before any byte order mark.
+std::vector<Piece> piecesOf(QByteArrayView data)
+{
+    std::vector<Piece> pieces(1);
+    qsizetype pos = data.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
     Line line;
     while (nextLine(data, pos, line)) {
-        const QByteArrayView text = data.sliced(line.start, line.length);
-        if (!text.startsWith('['))
+        if (data[line.start] != '[')
             continue;
-        flush(line.start);
-        current = sectionPrefix(text);
-        currentStart = pos;
+        pieces.back().bodyEnd = line.start;
+        pieces.push_back({ sectionPrefix(data.sliced(line.start, line.length)), line.start, pos, 0 });
     }
-    flush(data.size());
+    pieces.back().bodyEnd = data.size();
+    return pieces;
+}
+
+QByteArrayView bodyOf(QByteArrayView data, const Piece &piece)
+{
+    return data.sliced(piece.bodyStart, piece.bodyEnd - piece.bodyStart);
+}
+
+// The sections of a file as QSettings splits them: each name (as a key
+// prefix) with its text, the pieces of a name that occurs more than once
+// joined by a line end.
+std::map<QString, QByteArray> sectionsOf(QByteArrayView data, const std::vector<Piece> &pieces)
+{
+    std::map<QString, QByteArray> sections;
+    for (const Piece &piece : pieces) {
+        QByteArray &body = sections[piece.prefix];
+        if (!body.isEmpty())
+            body += '\n';
+        body += bodyOf(data, piece);
+    }
     return sections;
 }
 
-// The logical lines of a section's text. open tells whether the last runs
-// to the end unfinished: then text after it would join it.
-std::vector<QByteArrayView> logicalLines(QByteArrayView body, bool *open)
+std::map<QString, QByteArray> splitSections(QByteArrayView data)
 {
-    std::vector<QByteArrayView> lines;
-    qsizetype pos = 0;
-    Line line;
-    bool lastAtEnd = false;
-    while (nextLine(body, pos, line)) {
-        lines.push_back(body.sliced(line.start, line.length));
-        lastAtEnd = pos == body.size();
-    }
-    if (open)
-        *open = lastAtEnd;
-    return lines;
+    return sectionsOf(data, piecesOf(data));
 }
 
 // The keys of a section's lines, each prefixed, in file order.
@@ -727,17 +738,6 @@ void appendValue(const Value &value, QByteArray &result)
     }
 }
 
-// "key=value" lines, keys relative to their section.
-void appendKeyLinesOf(const std::vector<std::pair<QString, Value>> &entries, QByteArray &result)
-{
-    for (const auto &[key, value] : entries) {
-        appendEscapedKey(key, result);
-        result += '=';
-        appendValue(value, result);
-        result += '\n';
-    }
-}
-
 // The length of the line end ("\r\n", "\n" or "\r") at pos; 0 for none.
 qsizetype lineEndAt(QByteArrayView text, qsizetype pos)
 {
@@ -748,9 +748,9 @@ qsizetype lineEndAt(QByteArrayView text, qsizetype pos)
     return text[pos] == '\n' ? 1 : 0;
 }
 
-// A logical line as it lies in its section's text: where its physical line
-// starts (before any indentation), where the line itself ends, and where
-// its physical line ends (after a trailing comment and the line end).
+// A logical line as it lies in the file: where its physical line starts
+// (before any indentation), where the line itself ends, and where its
+// physical line ends (after a trailing comment and the line end).
 struct PlacedLine
 {
     qsizetype physicalStart = 0;
@@ -758,10 +758,13 @@ struct PlacedLine
     qsizetype end = 0;
     qsizetype physicalEnd = 0;
     std::optional<QString> key; // relative to the section; none without '='
+    bool unclosed = false;      // a quote left open to the end of the file
 };
 
-std::vector<PlacedLine> placedLines(QByteArrayView body)
+// The logical lines of a piece, placed in the whole file.
+std::vector<PlacedLine> placedLines(QByteArrayView data, const Piece &piece)
 {
+    const QByteArrayView body = bodyOf(data, piece);
     std::vector<PlacedLine> lines;
     qsizetype pos = 0;
     Line line;
@@ -785,76 +788,318 @@ std::vector<PlacedLine> placedLines(QByteArrayView body)
                 appendUnescapedKey(name, key);
             placed.key = std::move(key);
         }
+        placed.unclosed = line.unclosed;
+        placed.physicalStart += piece.bodyStart;
+        placed.start += piece.bodyStart;
+        placed.end += piece.bodyStart;
+        placed.physicalEnd += piece.bodyStart;
         lines.push_back(std::move(placed));
     }
     return lines;
 }
 
-// A section's text with the given lines (relative key, then the whole
-// "key=value" line, sorted by key) written in, every other byte as it was:
-// a key's first line is replaced and its later ones dropped; a new key goes
-// before the first remaining key that sorts after it, else after the last
-// line, so a sorted section stays sorted.
-std::optional<QByteArray> withLines(QByteArrayView body, const std::vector<std::pair<QString, QByteArray>> &lines)
+// A key a save writes into its section: the key relative to the section,
+// its value and its whole "key=value" line.
+struct OwnLine
 {
-    const std::vector<PlacedLine> placed = placedLines(body);
-    const auto indexOf = [&](const QString &key) -> qsizetype {
-        const auto at = std::lower_bound(lines.begin(), lines.end(), key,
-                                         [](const auto &entry, const QString &k) { return keyLess(entry.first, k); });
-        return at != lines.end() && at->first == key ? qsizetype(at - lines.begin()) : -1;
-    };
+    QString key;
+    Value value;
+    QByteArray line;
+};
+
+// A section's own lines, sorted by key.
+using OwnLines = std::vector<OwnLine>;
+
+template<typename Entries>
+auto lowerBound(Entries &entries, const QString &key)
+{
+    return std::lower_bound(entries.begin(), entries.end(), key, [](const auto &entry, const QString &k) {
+        if constexpr (requires { entry.first; })
+            return keyLess(entry.first, k);
+        else
+            return keyLess(entry.key, k);
+    });
+}
+
+// The save's texts (full paths) as lines, by section prefix.
+std::map<QString, OwnLines> ownLinesOf(const std::vector<std::pair<QString, QString>> &texts)
+{
+    std::map<QString, OwnLines> sections;
+    for (const auto &[key, text] : texts) {
+        const qsizetype slash = key.indexOf(u'/');
+        const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
+        OwnLine own;
+        own.key = key.sliced(prefix.size());
+        IniDocument one;
+        one.setText(own.key, text);
+        own.value = one.values().front().second;
+        appendEscapedKey(own.key, own.line);
+        own.line += '=';
+        appendValue(own.value, own.line);
+        OwnLines &lines = sections[prefix];
+        const auto at = lowerBound(lines, own.key);
+        if (at != lines.end() && at->key == own.key)
+            *at = std::move(own);
+        else
+            lines.insert(at, std::move(own));
+    }
+    return sections;
+}
+
+// The index of a relative key among lines; -1 when it is not there.
+qsizetype indexOf(const OwnLines &lines, const QString &key)
+{
+    const auto at = lowerBound(lines, key);
+    return at != lines.end() && at->key == key ? qsizetype(at - lines.begin()) : -1;
+}
+
+// The first line end of the text ("\r\n", "\n" or "\r"), else "\n".
+QByteArray firstLineEnd(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const qsizetype length = lineEndAt(text, i))
+            return text.sliced(i, length).toByteArray();
+    }
+    return "\n";
+}
+
+// The end of the physical line from pos on.
+qsizetype endOfPhysicalLine(QByteArrayView data, qsizetype pos)
+{
+    while (pos < data.size() && data[pos] != '\n' && data[pos] != '\r')
+        ++pos;
+    return pos;
+}
+
+// A change to the file: the bytes from..to replaced by text.
+struct Edit
+{
+    qsizetype from;
+    qsizetype to;
+    QByteArray text;
+};
+
+// The save's own key on a line that runs over several physical lines, a
+// form neither this program nor QSettings writes: a quote never closed, or
+// two that pair up across lines, read other lines into the key. The damage
+// is the key's first physical line alone, and the edit replaces it by the
+// key's new line. With multiLine every such line is taken so, else only
+// one whose quote runs to the end of the file.
+std::optional<Edit> damagedOwnLine(QByteArrayView data, const std::vector<Piece> &pieces, qsizetype from,
+                                   const std::map<QString, OwnLines> &own, bool multiLine)
+{
+    for (const Piece &piece : pieces) {
+        const auto section = own.find(piece.prefix);
+        if (section == own.end() || piece.bodyEnd <= from)
+            continue;
+        for (const PlacedLine &line : placedLines(data, piece)) {
+            const qsizetype end = endOfPhysicalLine(data, line.start);
+            if (line.start < from || !line.key || end >= line.end || !(multiLine || line.unclosed))
+                continue;
+            if (const qsizetype index = indexOf(section->second, *line.key); index >= 0)
+                return Edit { line.start, end, section->second[size_t(index)].line };
+        }
+    }
+    return std::nullopt;
+}
+
+// The data with each damaged line of the save's own keys replaced, so that
+// what followed it reads as lines again (which may show another such line,
+// always after the one replaced: the lines before it read as they did).
+// Nothing when no line is damaged.
+std::optional<QByteArray> withDamagedLinesReplaced(QByteArrayView data, const std::vector<Piece> &pieces,
+                                                   const std::map<QString, OwnLines> &own, bool multiLine)
+{
+    std::optional<Edit> edit = damagedOwnLine(data, pieces, 0, own, multiLine);
+    if (!edit)
+        return std::nullopt;
+    QByteArray result = data.toByteArray();
+    do {
+        result.replace(edit->from, edit->to - edit->from, edit->text);
+        edit = damagedOwnLine(result, piecesOf(result), edit->from + edit->text.size(), own, multiLine);
+    } while (edit);
+    return result;
+}
+
+// What must follow the data for a line put after it to read as a line of
+// its own, every line before it read as it was; nothing when no line end
+// would do (a quote left open at the end of the file).
+std::optional<QByteArray> endingFor(QByteArrayView data, const QByteArray &lineEnd)
+{
+    const qsizetype begin = data.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    if (data.size() == begin)
+        return QByteArray();
+    qsizetype pos = begin;
+    Line line;
+    Line last;
+    bool any = false;
+    while (nextLine(data, pos, line)) {
+        last = line;
+        any = true;
+    }
+    const qsizetype from = any ? last.start : begin;
+    for (const QByteArray &ending : { QByteArray(), lineEnd, lineEnd + lineEnd }) {
+        const QByteArray probe = data.sliced(from).toByteArray() + ending + 'x';
+        std::vector<Line> lines;
+        qsizetype at = 0;
+        while (nextLine(probe, at, line))
+            lines.push_back(line);
+        const bool lastUnchanged = !any || (lines.size() == 2 && lines.front().length == last.length);
+        if (lastUnchanged && !lines.empty() && lines.size() == (any ? 2u : 1u)
+            && lines.back().start == probe.size() - 1)
+            return ending;
+    }
+    return std::nullopt;
+}
+
+QByteArray sectionText(const QString &prefix, const OwnLines &lines, const QByteArray &lineEnd)
+{
+    QByteArray text = headerOfPrefix(prefix) + lineEnd;
+    for (const auto &entry : lines)
+        text += entry.line + lineEnd;
+    return text;
+}
+
+// Where a new line can go after a piece's last line (or after its header
+// when it has none), with the bytes it needs before it; nothing when no
+// line can follow there.
+std::optional<Edit> placeAfter(QByteArrayView data, const Piece &piece, const std::vector<PlacedLine> &lines,
+                               const QByteArray &lineEnd)
+{
+    qsizetype pos = lines.empty() ? piece.bodyStart : lines.back().physicalEnd;
+    if (lines.empty()) {
+        while (pos < data.size() && data[pos] != '\n' && data[pos] != '\r')
+            ++pos;
+        pos += lineEndAt(data, pos);
+    }
+    if (pos < data.size())
+        return Edit { pos, pos, QByteArray() };
+    if (std::optional<QByteArray> ending = endingFor(data, lineEnd))
+        return Edit { pos, pos, std::move(*ending) };
+    return std::nullopt;
+}
+
+// The section's lines written into the pieces that hold it: a key's first
+// line is replaced and its later ones dropped; a new key goes before the
+// first remaining key of the section that sorts after it, else after the
+// last line of its last piece, so a sorted section stays sorted. False when
+// no piece can hold them: no header of the section, nor (for the general
+// section) a key before the first header.
+bool editSection(QByteArrayView data, const std::vector<Piece> &pieces, const QString &prefix, const OwnLines &own,
+                 std::vector<Edit> &edits)
+{
+    const Piece *lastPiece = nullptr;
+    std::vector<PlacedLine> placed; // the lines of every piece of the section, in file order
+    std::vector<PlacedLine> lastLines;
+    for (const Piece &piece : pieces) {
+        if (piece.prefix != prefix)
+            continue;
+        std::vector<PlacedLine> lines = placedLines(data, piece);
+        if (piece.header < 0 && std::none_of(lines.begin(), lines.end(), [](const PlacedLine &l) { return bool(l.key); }))
+            continue;
+        lastPiece = &piece;
+        lastLines = lines;
+        std::move(lines.begin(), lines.end(), std::back_inserter(placed));
+    }
+    if (!lastPiece)
+        return false;
+
     // New lines end as the section's lines do.
-    QByteArray lineEnd = "\n";
+    QByteArray lineEnd;
     for (const PlacedLine &line : placed) {
         if (line.physicalEnd > line.end) {
-            qsizetype end = line.physicalEnd;
-            while (end > line.end && (body[end - 1] == '\n' || body[end - 1] == '\r'))
-                --end;
-            lineEnd = body.sliced(end, line.physicalEnd - end).toByteArray();
+            lineEnd = firstLineEnd(data.sliced(line.end, line.physicalEnd - line.end));
             break;
         }
     }
+    if (lineEnd.isEmpty())
+        lineEnd = firstLineEnd(data);
 
-    struct Edit
-    {
-        qsizetype from;
-        qsizetype to;
-        QByteArray text;
-    };
-    std::vector<Edit> edits;
-    std::vector<bool> present(lines.size(), false);
+    std::vector<bool> present(own.size(), false);
     std::vector<const PlacedLine *> remaining;
     for (const PlacedLine &line : placed) {
-        const qsizetype index = line.key ? indexOf(*line.key) : -1;
+        const qsizetype index = line.key ? indexOf(own, *line.key) : -1;
         if (index < 0) {
             if (line.key)
                 remaining.push_back(&line);
-            continue;
-        }
-        if (present[size_t(index)]) {
+        } else if (present[size_t(index)]) {
             edits.push_back({ line.physicalStart, line.physicalEnd, QByteArray() });
         } else {
             present[size_t(index)] = true;
-            edits.push_back({ line.start, line.end, lines[size_t(index)].second });
+            edits.push_back({ line.start, line.end, own[size_t(index)].line });
             remaining.push_back(&line);
         }
     }
-    qsizetype append = 0;
-    if (!placed.empty())
-        append = placed.back().physicalEnd;
-    else
-        append = lineEndAt(body, 0);
-    const bool appendNeedsLineEnd = append > 0 && body[append - 1] != '\n' && body[append - 1] != '\r';
-    for (size_t i = 0; i < lines.size(); ++i) {
+    std::optional<Edit> append;
+    for (size_t i = 0; i < own.size(); ++i) {
         if (present[i])
             continue;
         const auto after = std::find_if(remaining.begin(), remaining.end(),
-                                        [&](const PlacedLine *line) { return keyLess(lines[i].first, *line->key); });
-        if (after != remaining.end())
-            edits.push_back({ (*after)->physicalStart, (*after)->physicalStart, lines[i].second + lineEnd });
-        else
-            edits.push_back({ append, append, (appendNeedsLineEnd ? lineEnd : QByteArray()) + lines[i].second + lineEnd });
+                                        [&](const PlacedLine *line) { return keyLess(own[i].key, *line->key); });
+        if (after != remaining.end()) {
+            edits.push_back({ (*after)->physicalStart, (*after)->physicalStart, own[i].line + lineEnd });
+            continue;
+        }
+        if (!append)
+            append = placeAfter(data, *lastPiece, lastLines, lineEnd);
+        if (append) {
+            edits.push_back({ append->from, append->to, append->text + own[i].line + lineEnd });
+            append->text.clear();
+        } else {
+            // A quote left open at the end of the file: before its line.
+            const qsizetype at = lastLines.back().physicalStart;
+            edits.push_back({ at, at, own[i].line + lineEnd });
+        }
     }
+    return true;
+}
+
+// New sections go at the end of the file, after a blank line. When a quote
+// left open there would take them in, they go before the section of its
+// line instead.
+Edit placeSections(QByteArrayView data, const std::vector<Piece> &pieces, const QByteArray &sections,
+                   const QByteArray &lineEnd)
+{
+    if (std::optional<QByteArray> ending = endingFor(data, lineEnd)) {
+        QByteArray text = *ending;
+        if (data.size() > (data.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0)) {
+            for (int ends = trailingLineEnds(data.toByteArray() + text); ends < 2; ++ends)
+                text += lineEnd;
+        }
+        return { data.size(), data.size(), text + sections };
+    }
+    const Piece &last = pieces.back();
+    if (last.header >= 0) {
+        qsizetype at = last.header;
+        while (at > 0 && (data[at - 1] == ' ' || data[at - 1] == '\t'))
+            --at;
+        return { at, at, sections + lineEnd };
+    }
+    // A line of the general section: from it on, the file goes back into
+    // that section under its header.
+    const std::vector<PlacedLine> lines = placedLines(data, last);
+    const qsizetype at = lines.empty() ? data.size() : lines.back().physicalStart;
+    return { at, at, sections + lineEnd + headerOfPrefix(QString()) + lineEnd };
+}
+
+// The data with the save's lines written in, every other byte as it was;
+// nothing when the edits would overlap.
+std::optional<QByteArray> withOwnLines(QByteArrayView data, const std::vector<Piece> &pieces,
+                                       const std::map<QString, OwnLines> &own)
+{
+    const QByteArray lineEnd = firstLineEnd(data);
+    std::vector<Edit> edits;
+    QByteArray sections;
+    for (const auto &[prefix, lines] : own) {
+        if (editSection(data, pieces, prefix, lines, edits))
+            continue;
+        if (!sections.isEmpty())
+            sections += lineEnd;
+        sections += sectionText(prefix, lines, lineEnd);
+    }
+    if (!sections.isEmpty())
+        edits.push_back(placeSections(data, pieces, sections, lineEnd));
+
     // Insertions before what starts at the same place; equal ones in key order.
     std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
         if (a.from != b.from)
@@ -862,17 +1107,80 @@ std::optional<QByteArray> withLines(QByteArrayView body, const std::vector<std::
         return (a.to == a.from) > (b.to == b.from);
     });
     QByteArray result;
-    result.reserve(body.size() + 64 * qsizetype(lines.size()));
+    result.reserve(data.size() + 64 * qsizetype(edits.size()));
     qsizetype at = 0;
     for (const Edit &edit : edits) {
         if (edit.from < at)
-            return std::nullopt; // lines that share bytes: no edit in place
-        result += body.sliced(at, edit.from - at);
+            return std::nullopt;
+        result += data.sliced(at, edit.from - at);
         result += edit.text;
         at = edit.to;
     }
-    result += body.sliced(at);
+    result += data.sliced(at);
     return result;
+}
+
+std::vector<std::pair<QString, Value>> keysOf(QByteArrayView body)
+{
+    std::vector<std::pair<QString, Value>> entries;
+    appendKeyLines(QString(), body, entries);
+    return sortedKeys(std::move(entries));
+}
+
+// Whether the edited data reads as the data did with the save's keys
+// stored: the sections of the save hold exactly their keys, every other
+// section reads as it did, and no section came or went but the save's.
+bool readsAsEdited(QByteArrayView data, const std::vector<Piece> &pieces, QByteArrayView edited,
+                   const std::map<QString, OwnLines> &own)
+{
+    const std::map<QString, QByteArray> before = sectionsOf(data, pieces);
+    const std::map<QString, QByteArray> after = splitSections(edited);
+    for (const auto &[prefix, body] : before) {
+        if (!after.count(prefix))
+            return false;
+    }
+    for (const auto &[prefix, body] : after) {
+        const auto was = before.find(prefix);
+        const auto lines = own.find(prefix);
+        if (lines == own.end()) {
+            if (was == before.end() || (body != was->second && keysOf(body) != keysOf(was->second)))
+                return false;
+            continue;
+        }
+        std::vector<std::pair<QString, Value>> expected;
+        if (was != before.end())
+            expected = keysOf(was->second);
+        for (const OwnLine &line : lines->second) {
+            const auto at = lowerBound(expected, line.key);
+            if (at != expected.end() && at->first == line.key)
+                at->second = line.value;
+            else
+                expected.emplace(at, line.key, line.value);
+        }
+        if (keysOf(body) != expected)
+            return false;
+    }
+    return true;
+}
+
+// Whether every key of the data that is not the save's reads the same in
+// the edited data: lines a damaged line had taken in may add keys, but
+// none may be lost.
+bool keepsOtherKeys(QByteArrayView data, QByteArrayView edited, const std::map<QString, OwnLines> &own)
+{
+    const IniDocument before = IniDocument::parse(data);
+    const IniDocument after = IniDocument::parse(edited);
+    for (const auto &[key, value] : before.values()) {
+        const qsizetype slash = key.indexOf(u'/');
+        const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
+        const auto section = own.find(prefix);
+        if (section != own.end() && indexOf(section->second, key.sliced(prefix.size())) >= 0)
+            continue;
+        const auto at = lowerBound(after.values(), key);
+        if (at == after.values().end() || at->first != key || at->second != value)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -898,147 +1206,26 @@ IniDocument IniDocument::parse(QByteArrayView data, const std::function<bool(con
 std::optional<QByteArray> IniDocument::edited(QByteArrayView data,
                                               const std::vector<std::pair<QString, QString>> &texts)
 {
-    const std::map<QString, QByteArray> sections = splitSections(data);
-
-    // With keepLines, a section of the texts keeps every line but those of
-    // its keys byte for byte (other programs' values, which need not even
-    // be UTF-8, among them); else, or where that would not read back so,
-    // it is written anew in QSettings' form.
-    const auto attempt = [&](bool keepLines) -> std::optional<QByteArray> {
-
-        // The sections written anew: those of the texts, and any whose last
-        // line runs to the end of the file unfinished (an open quote, a
-        // backslash), which what follows it would change.
-        std::map<QString, std::vector<std::pair<QString, Value>>> decoded;
-        for (const auto &[key, text] : texts) {
-            const qsizetype slash = key.indexOf(u'/');
-            const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
-            if (!decoded.count(prefix)) {
-                std::vector<std::pair<QString, Value>> lines;
-                const auto found = sections.find(prefix);
-                if (found != sections.end())
-                    appendKeyLines(QString(), found->second, lines);
-                decoded[prefix] = sortedKeys(std::move(lines));
-            }
-            IniDocument relative;
-            relative.m_values = std::move(decoded[prefix]);
-            relative.setText(key.sliced(prefix.size()), text);
-            decoded[prefix] = std::move(relative.m_values);
-        }
-        // The sections of the texts that were there, with their keys' lines written in.
-        std::map<QString, QByteArray> inPlace;
-        if (keepLines) {
-            std::map<QString, std::vector<std::pair<QString, QByteArray>>> linesOf;
-            for (const auto &[key, text] : texts) {
-                const qsizetype slash = key.indexOf(u'/');
-                const QString prefix = slash > 0 ? key.first(slash + 1) : QString();
-                const QString relativeKey = key.sliced(prefix.size());
-                IniDocument one;
-                one.setText(relativeKey, text);
-                QByteArray line;
-                appendEscapedKey(relativeKey, line);
-                line += '=';
-                appendValue(one.m_values.front().second, line);
-                std::vector<std::pair<QString, QByteArray>> &lines = linesOf[prefix];
-                const auto at = std::lower_bound(lines.begin(), lines.end(), relativeKey, [](const auto &entry, const QString &k) {
-                    return keyLess(entry.first, k);
-                });
-                if (at != lines.end() && at->first == relativeKey)
-                    at->second = std::move(line);
-                else
-                    lines.emplace(at, relativeKey, std::move(line));
-            }
-            for (const auto &[prefix, lines] : linesOf) {
-                const auto found = sections.find(prefix);
-                if (found == sections.end())
-                    continue;
-                std::optional<QByteArray> body = withLines(found->second, lines);
-                if (!body)
-                    return std::nullopt;
-                inPlace[prefix] = std::move(*body);
-            }
-        }
-
-        std::map<QString, std::vector<QByteArrayView>> kept;
-        std::optional<QString> openAtEnd; // a kept section whose last line runs to the end
-        for (const auto &[prefix, body] : sections) {
-            if (decoded.count(prefix))
-                continue;
-            bool open = false;
-            std::vector<QByteArrayView> lines = logicalLines(body, &open);
-            if (open && keepLines && !openAtEnd) {
-                // Kept too, at the end of the file, where nothing follows it.
-                openAtEnd = prefix;
-                kept[prefix] = std::move(lines);
-            } else if (open) {
-                std::vector<std::pair<QString, Value>> entries;
-                appendKeyLines(QString(), body, entries);
-                decoded[prefix] = sortedKeys(std::move(entries));
-            } else if (!lines.empty()) {
-                kept[prefix] = std::move(lines);
-            }
-        }
-
-        std::map<QString, bool> order; // prefix -> written anew
-        for (const auto &entry : decoded)
-            order[entry.first] = true;
-        for (const auto &entry : kept)
-            order[entry.first] = false;
-
-        std::vector<std::pair<QString, bool>> sequence(order.begin(), order.end());
-        if (openAtEnd) {
-            const auto at = std::find_if(sequence.begin(), sequence.end(),
-                                         [&](const auto &entry) { return entry.first == *openAtEnd; });
-            std::rotate(at, at + 1, sequence.end());
-        }
-        QByteArray result;
-        result.reserve(data.size() + 64 * qsizetype(texts.size()) + 64);
-        for (const auto &[prefix, anew] : sequence) {
-            // A blank line before each header but the first, as QSettings writes.
-            if (!result.isEmpty()) {
-                for (int ends = trailingLineEnds(result); ends < 2; ++ends)
-                    result += '\n';
-            }
-            result += headerOfPrefix(prefix);
-            if (anew && !inPlace.count(prefix)) {
-                result += '\n';
-                appendKeyLinesOf(decoded.at(prefix), result);
-            } else {
-                const QByteArray &body = anew ? inPlace.at(prefix) : sections.at(prefix);
-                if (!body.startsWith('\n') && !body.startsWith('\r'))
-                    result += '\n';
-                result += body;
-            }
-        }
-        if (!result.isEmpty() && trailingLineEnds(result) == 0 && !openAtEnd)
-            result += '\n';
-
-        // Every section kept reads line for line as before, every section
-        // written anew holds exactly its keys.
-        const std::map<QString, QByteArray> written = splitSections(result);
-        for (const auto &[prefix, body] : written) {
-            const auto place = order.find(prefix);
-            if (place == order.end()) {
-                if (!logicalLines(body, nullptr).empty())
-                    return std::nullopt;
-            } else if (place->second) {
-                std::vector<std::pair<QString, Value>> entries;
-                appendKeyLines(QString(), body, entries);
-                if (sortedKeys(std::move(entries)) != decoded.at(prefix))
-                    return std::nullopt;
-            } else if (logicalLines(body, nullptr) != kept.at(prefix)) {
-                return std::nullopt;
-            }
-        }
-        for (const auto &entry : order) {
-            if (!written.count(entry.first))
-                return std::nullopt;
-        }
-        return result;
-    };
-    if (std::optional<QByteArray> result = attempt(true))
-        return result;
-    return attempt(false);
+    // A line of an own key that runs over several physical lines is taken
+    // as damage, its first physical line replaced. Where what followed it
+    // then would lose a key or keep the save's keys from reading back (a
+    // text quoted over several lines on purpose), the key's whole line, as
+    // QSettings reads it, is its own, unless its quote is never closed.
+    const std::map<QString, OwnLines> own = ownLinesOf(texts);
+    const std::vector<Piece> pieces = piecesOf(data);
+    for (const bool multiLine : { true, false }) {
+        const std::optional<QByteArray> repaired = withDamagedLinesReplaced(data, pieces, own, multiLine);
+        const QByteArrayView before = repaired ? QByteArrayView(*repaired) : data;
+        const std::vector<Piece> repairedPieces = repaired ? piecesOf(before) : std::vector<Piece>();
+        const std::vector<Piece> &beforePieces = repaired ? repairedPieces : pieces;
+        const std::optional<QByteArray> result = withOwnLines(before, beforePieces, own);
+        if (result && readsAsEdited(before, beforePieces, *result, own)
+            && !(multiLine && repaired && !keepsOtherKeys(data, *result, own)))
+            return result;
+        if (!repaired)
+            break; // the other way would make the same
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> IniDocument::text(const QString &key) const

@@ -43,13 +43,16 @@ public:
     static IniDocument parse(QByteArrayView data, const std::function<bool(const QString &)> &wanted);
 
     // The file data with these texts stored under their keys (full paths,
-    // "Options/Speed"): only the lines of those keys change (a new key goes
-    // where QSettings would sort it), every other line keeps its bytes, so
-    // QSettings reads every other key as before; quick on a large file.
-    // Where lines could not be kept so (a section damaged past reading
-    // line by line), that section is written anew in QSettings' form.
-    // Checks what it made by reading it again: nothing if it would not
-    // read back so.
+    // "Options/Speed"): only the lines of those keys change, every other
+    // line (headers, comments, blank lines, a byte order mark, other keys)
+    // keeps its bytes and its place, so QSettings reads every other key as
+    // before; quick on a large file. A key's first line is replaced and any
+    // later ones of its section dropped, a repeated header included; a new
+    // key goes among its section's keys where QSettings would sort it, a
+    // new section at the end of the file. A line of one of these keys that
+    // runs over several lines (a quote left open) is replaced alone, so the
+    // lines it had taken in read again. Checks what it made by reading it
+    // again: nothing if it would not read back so.
     static std::optional<QByteArray> edited(QByteArrayView data,
                                             const std::vector<std::pair<QString, QString>> &texts);
 

@@ -1428,14 +1428,14 @@ TEST(IniFormBytes, saveWritesWhatQSettingsWould)
     EXPECT_EQ(IniDocument::edited(before, texts), fileBytes(path));
 }
 
-// The lines of a section a save does not write stay byte for byte, comments and spacing too.
+// The lines of a section a save does not write stay byte for byte and in their places, comments and spacing too.
 TEST(IniFormBytes, untouchedSectionsKeepTheirLines)
 {
     const QByteArray extra = "[Extra]\r\n; a note\r\n  spaced = \"kept\" \r\nodd\\\n  joined=1\r\n\r\n";
     const QByteArray before = "top=1\n" + extra + "[Options]\nSpeed=2\n";
     const std::optional<QByteArray> after = IniDocument::edited(before, { { QStringLiteral("Options/Speed"), QStringLiteral("3") } });
     ASSERT_TRUE(after);
-    EXPECT_EQ(*after, "[General]\ntop=1\n\n" + extra + "[Options]\nSpeed=3\n") << show(*after);
+    EXPECT_EQ(*after, "top=1\n" + extra + "[Options]\nSpeed=3\n") << show(*after);
 }
 
 struct KeptLinesCase
@@ -1493,7 +1493,57 @@ INSTANTIATE_TEST_SUITE_P(
                 KeptLinesCase { "backslashAtTheEndOfTheGeneralSection", "top=caf\xe9\\",
                                 { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\n\n[General]\ntop=caf\xe9\\" },
                 KeptLinesCase { "otherSectionsToo", "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\n",
-                                { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" }),
+                                { { SettingKeys::Speed, "1.5" } }, "[Extra]\nA=\xe9\n\n[Options]\nB=\xe8\nSpeed=1.5\n" },
+                // A quote never closed reads the rest of the file into the key; the
+                // save replaces that line alone and what followed it reads again.
+                KeptLinesCase { "quoteLeftOpenInAnOwnKey",
+                                "[Options]\nNumberOfLines=\"50\nSpeed=2\n\n[Position]\nX=1\n\n[Other]\n; note\nkey=caf\xe9\n",
+                                { { SettingKeys::NumberOfLines, "30" }, { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nNumberOfLines=30\nSpeed=1.5\n\n[Position]\nX=1\n\n[Other]\n; note\nkey=caf\xe9\n" },
+                KeptLinesCase { "quoteLeftOpenInTheLastOwnKey", "[Position]\nX=1\nY=\"15\n; theirs\n[Other]\nk=v",
+                                { { SettingKeys::X, "4710" }, { SettingKeys::Y, "2790" } },
+                                "[Position]\nX=4710\nY=2790\n; theirs\n[Other]\nk=v" },
+                KeptLinesCase { "quotesLeftOpenInTwoOwnKeysPairUp", "[Options]\nAtom=\"3\nNote=n\nSpeed=\"2\n[Other]\nk=v\n",
+                                { { SettingKeys::Atom, "4" }, { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nAtom=4\nNote=n\nSpeed=1.5\n[Other]\nk=v\n" },
+                KeptLinesCase { "backslashBeforeABlankLine", "[Options]\nSpeed=2\\\n\n[Other]\nk=v\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Options]\nSpeed=1.5\n\n[Other]\nk=v\n" },
+                // Quoted over several lines on purpose: what follows the first
+                // line would not read as lines, so the key's whole line is its.
+                KeptLinesCase { "textQuotedOverTwoLines", "[Options]\nOption=\"one\ntwo\"\nNote=n\nSpeed=4\n",
+                                { { SettingKeys::Option, "1" }, { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nOption=1\nNote=n\nSpeed=1.5\n" },
+                // A repeated header stays where it is; the save's keys go where
+                // the first of their lines is, a new one among the section's keys
+                // in sorted order, after the last of them when none sorts later.
+                KeptLinesCase { "repeatedSection",
+                                "[Options]\nSpeed=1\n\n[Position]\nX=1\n\n[Options]\nNote=x\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::Sleep, "3" } },
+                                "[Options]\nSleep=3\nSpeed=1.5\n\n[Position]\nX=1\n\n[Options]\nNote=x\n" },
+                KeptLinesCase { "newKeyAfterEveryKeyOfARepeatedSection",
+                                "[Options]\nAtom=1\n[Other]\nk=v\n[Options]\nNote=x\n[Other]\nj=w\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nAtom=1\n[Other]\nk=v\n[Options]\nNote=x\nSpeed=1.5\n[Other]\nj=w\n" },
+                KeptLinesCase { "commentOnlySectionBeforeARepeatedHeader",
+                                "[Options]\nSpeed=1\n\n[Other]\n; only a comment\n\n[Options]\nAtom=2\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "[Options]\nSpeed=1.5\n\n[Other]\n; only a comment\n\n[Options]\nAtom=2\n" },
+                KeptLinesCase { "emptySections", "[Empty]\n[Options]\n[Hollow]\n\n",
+                                { { SettingKeys::Speed, "1.5" } }, "[Empty]\n[Options]\nSpeed=1.5\n[Hollow]\n\n" },
+                KeptLinesCase { "byteOrderMarkStaysFirst", "\xef\xbb\xbf[Options]\nSpeed=2\n",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::X, "4710" } },
+                                "\xef\xbb\xbf[Options]\nSpeed=1.5\n\n[Position]\nX=4710\n" },
+                KeptLinesCase { "byteOrderMarkAlone", "\xef\xbb\xbf", { { SettingKeys::Speed, "1.5" } },
+                                "\xef\xbb\xbf[Options]\nSpeed=1.5\n" },
+                KeptLinesCase { "sectionsKeepTheirOrderAndANewOneGoesLast",
+                                "[Zeta]\nk=1\n\n[Options]\nSpeed=1\n\n[Alpha]\nk=2",
+                                { { SettingKeys::Speed, "1.5" }, { SettingKeys::X, "4710" } },
+                                "[Zeta]\nk=1\n\n[Options]\nSpeed=1.5\n\n[Alpha]\nk=2\n\n[Position]\nX=4710\n" },
+                KeptLinesCase { "generalLinesStayWithoutAHeader", "top=1\n; first\n[Extra]\na=1\r\n",
+                                { { SettingKeys::Speed, "1.5" } }, "top=1\n; first\n[Extra]\na=1\r\n\n[Options]\nSpeed=1.5\n" },
+                KeptLinesCase { "quoteLeftOpenInTheGeneralSection", "top=1\nnote=\"never closed\n",
+                                { { SettingKeys::Speed, "1.5" } },
+                                "top=1\n[Options]\nSpeed=1.5\n\n[General]\nnote=\"never closed\n" }),
         rowName);
 
 struct TextCase

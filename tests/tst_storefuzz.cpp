@@ -34,8 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A good store, in the form the program writes, with values that are not
-// the defaults (so a key reset to its default shows).
+// A good store, its keys in the form the program writes, with values that
+// are not the defaults (so a key reset to its default shows).
 const std::vector<std::pair<SettingKeys::Id, std::string>> goodTexts = {
     { SettingKeys::Angle, "10" },      { SettingKeys::Atom, "5" },         { SettingKeys::ColorA, "65280" },
     { SettingKeys::ColorB, "255" },    { SettingKeys::DNAWidth, "40" },    { SettingKeys::Degrees, "12" },
@@ -54,16 +54,20 @@ std::string goodText(SettingKeys::Id id)
     return std::string();
 }
 
-// The good file with one key's line given raw bytes, or left out.
+// The good file with one key's line given raw bytes, or left out. Around
+// the program's own sections lie lines of others, which every save must keep
+// byte for byte and in their places: a byte order mark, comments, an empty
+// section, a section of comments alone, another program's keys, and a
+// repeated header with a key of another program under it.
 std::string storeWith(std::optional<SettingKeys::Id> damaged, const std::optional<std::string> &raw)
 {
-    std::string file;
+    std::string file = "\xef\xbb\xbf; kept by hand\n";
     const char *section = nullptr;
     for (const auto &[id, text] : goodTexts) {
         const SettingKey &key = SettingKeys::key(id);
         if (!section || std::string(section) != key.section) {
             if (section)
-                file += "\n";
+                file += "\n[Other]\n; only a comment\n\n";
             section = key.section;
             file += "[" + std::string(section) + "]\n";
         }
@@ -74,7 +78,7 @@ std::string storeWith(std::optional<SettingKeys::Id> damaged, const std::optiona
             file += std::string(key.name) + "=" + text + "\n";
         }
     }
-    return file;
+    return file + "\n[Empty]\n\n[Options]\nNote=\"a, b\" ; theirs\n\n[Other]\nkey=caf\xe9\n";
 }
 
 struct FuzzRow
@@ -222,6 +226,21 @@ struct StoreContents
     std::vector<std::pair<QString, IniDocument::Value>> others;
 };
 
+// Every key of the file the program does not know.
+std::vector<std::pair<QString, IniDocument::Value>> othersOf(const QByteArray &bytes)
+{
+    std::set<QString> known;
+    for (const SettingKey &key : SettingKeys::table)
+        known.insert(QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name));
+    std::vector<std::pair<QString, IniDocument::Value>> others;
+    const IniDocument document = IniDocument::parse(bytes);
+    for (const auto &entry : document.values()) {
+        if (!known.count(entry.first))
+            others.push_back(entry);
+    }
+    return others;
+}
+
 StoreContents contentsOf(const QString &file)
 {
     StoreContents contents;
@@ -229,17 +248,36 @@ StoreContents contentsOf(const QString &file)
     for (const SettingKey &key : SettingKeys::table)
         contents.keys.push_back(lookup(key));
     QFile in(file);
-    if (in.open(QIODevice::ReadOnly)) {
-        std::set<QString> known;
-        for (const SettingKey &key : SettingKeys::table)
-            known.insert(QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name));
-        const IniDocument document = IniDocument::parse(in.readAll());
-        for (const auto &entry : document.values()) {
-            if (!known.count(entry.first))
-                contents.others.push_back(entry);
-        }
-    }
+    if (in.open(QIODevice::ReadOnly))
+        contents.others = othersOf(in.readAll());
     return contents;
+}
+
+// The physical lines of a file, split at every line end ("\r\n", "\n" or "\r").
+QList<QByteArray> physicalLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines(1);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r') {
+            lines.back() += bytes[i];
+            continue;
+        }
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        lines.append(QByteArray());
+    }
+    return lines;
+}
+
+// A line a save may rewrite: one that gives a key of the program's own.
+bool isOwnLine(const QByteArray &line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals <= 0)
+        return false;
+    const QByteArray name = line.first(equals).trimmed();
+    return std::any_of(SettingKeys::table.begin(), SettingKeys::table.end(),
+                       [&](const SettingKey &key) { return name == key.name; });
 }
 
 class StoreFuzz : public ::testing::TestWithParam<FuzzRow>
@@ -311,20 +349,37 @@ TEST_P(StoreFuzz, startUpSurvivesAndSaveKeepsTheRest)
             EXPECT_EQ(after.keys[i], good) << SettingKeys::table[i].name;
         }
     }
-    EXPECT_EQ(after.others, before.others);
+    // A quote the damage left open took the rest of the file into its key;
+    // once the save has replaced that line, what followed reads again.
+    for (const auto &entry : before.others) {
+        EXPECT_TRUE(std::find(after.others.begin(), after.others.end(), entry) != after.others.end())
+                << "lost or changed: " << entry.first.toStdString();
+    }
+    if (row.name.ends_with("_quoteLeftOpen")) {
+        EXPECT_EQ(after.others, othersOf(QByteArray::fromStdString(storeWith(std::nullopt, std::nullopt))));
+    } else if (std::count(row.bytes.begin(), row.bytes.end(), '"') % 2 == 0) {
+        EXPECT_EQ(after.others, before.others);
+    }
 
-    // Every line of another key stays byte for byte, whatever its bytes.
+    // Every line that is not one of the program's own keys stays byte for
+    // byte and in its order: headers, comments, blank lines, the byte order
+    // mark and other programs' keys alike.
     const QByteArray afterBytes = fileBytes(store.file());
-    for (const QByteArray &line : QByteArray::fromStdString(row.bytes).split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0 || line.startsWith('[') || line.trimmed().startsWith(';'))
+    if (row.bytes.starts_with("\xef\xbb\xbf")) {
+        EXPECT_TRUE(afterBytes.startsWith("\xef\xbb\xbf")) << "the byte order mark moved";
+    }
+    const QList<QByteArray> afterLines = physicalLines(afterBytes);
+    qsizetype next = 0;
+    for (const QByteArray &line : physicalLines(QByteArray::fromStdString(row.bytes))) {
+        if (isOwnLine(line))
             continue;
-        const QByteArray name = line.first(equals).trimmed();
-        const bool ours = std::any_of(SettingKeys::table.begin(), SettingKeys::table.end(),
-                                      [&](const SettingKey &key) { return name == key.name; });
-        if (!ours) {
-            EXPECT_TRUE(afterBytes.contains(line)) << "line changed: " << line.toPercentEncoding().toStdString();
+        const qsizetype found = afterLines.indexOf(line, next);
+        if (found < 0) {
+            ADD_FAILURE() << "line lost or moved: " << line.toPercentEncoding().toStdString() << "\nafter the save:\n"
+                          << afterBytes.toPercentEncoding(" =[];\n").toStdString();
+            break;
         }
+        next = found + 1;
     }
 }
 
