@@ -310,114 +310,143 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// A value: blanks around items dropped unless quoted, backslash escapes
-// (named, \x hex, octal, line continuations), commas outside quotes
+// Reads a value: blanks around items dropped unless quoted, backslash
+// escapes (named, \x hex, octal, line continuations), commas outside quotes
 // separating the items of a list.
+class ValueReader
+{
+public:
+    explicit ValueReader(QByteArrayView text) : m_text(text) { m_current.reserve(text.size()); }
+
+    Value read()
+    {
+        skipSpaces();
+        for (;;) {
+            if (atEnd()) {
+                // Blanks at the end of an item are dropped, unless it was
+                // quoted or ended within an escape.
+                if (!m_currentIsQuoted)
+                    chopTrailingSpaces(m_current, m_chopLimit);
+                break;
+            }
+            const char c = m_text[m_i];
+            if (c == '\\') {
+                if (!readEscape())
+                    break;
+            } else if (c == '"') {
+                readQuote();
+            } else if (c == ',' && !m_inQuotes) {
+                endItem();
+            } else {
+                readRun();
+            }
+        }
+        if (!m_isList)
+            return Value { m_current, {}, false };
+        m_items.append(m_current);
+        return Value { {}, m_items, true };
+    }
+
+private:
+    bool atEnd() const { return m_i >= m_text.size(); }
+
+    // Blanks from here on are dropped; those before stay.
+    void skipSpaces()
+    {
+        while (!atEnd() && (m_text[m_i] == ' ' || m_text[m_i] == '\t'))
+            ++m_i;
+        m_chopLimit = m_current.size();
+    }
+
+    // The backslash escape here. False when the text ends within it.
+    bool readEscape()
+    {
+        ++m_i;
+        if (atEnd())
+            return false;
+        const char code = m_text[m_i++];
+        if (const char plain = simpleEscape(code)) {
+            m_current += QLatin1Char(plain);
+        } else if (code == 'x') {
+            if (atEnd())
+                return false;
+            if (isHexDigit(m_text[m_i]))
+                return readNumber(true, 0);
+        } else if (code >= '0' && code <= '7') {
+            return readNumber(false, char16_t(code - '0'));
+        } else if (code == '\n' || code == '\r') {
+            // A line continuation; "\r\n" and "\n\r" count as one line end.
+            if (!atEnd() && (m_text[m_i] == '\n' || m_text[m_i] == '\r') && m_text[m_i] != code)
+                ++m_i;
+        } // any other character is dropped
+        m_chopLimit = m_current.size();
+        return true;
+    }
+
+    // The digits of a hex or octal escape from here on, added to value.
+    // False when they run to the end of the text.
+    bool readNumber(bool hex, char16_t value)
+    {
+        for (; !atEnd(); ++m_i) {
+            const char c = m_text[m_i];
+            if (!(hex ? isHexDigit(c) : (c >= '0' && c <= '7')))
+                break;
+            value = char16_t(hex ? (value << 4) + hexValue(c) : (value << 3) + (c - '0'));
+        }
+        m_current += QChar(value);
+        if (atEnd())
+            return false;
+        m_chopLimit = m_current.size();
+        return true;
+    }
+
+    void readQuote()
+    {
+        ++m_i;
+        m_currentIsQuoted = true;
+        m_inQuotes = !m_inQuotes;
+        if (!m_inQuotes)
+            skipSpaces();
+    }
+
+    // A comma outside quotes: the item so far is one of a list.
+    void endItem()
+    {
+        if (!m_currentIsQuoted)
+            chopTrailingSpaces(m_current, m_chopLimit);
+        m_isList = true;
+        m_items.append(m_current);
+        m_current.clear();
+        m_currentIsQuoted = false;
+        ++m_i;
+        skipSpaces();
+    }
+
+    // Text up to the next backslash, quote or comma, as UTF-8 (one decoder
+    // for the whole value, so a character may span the pieces).
+    void readRun()
+    {
+        qsizetype end = m_i + 1;
+        while (end < m_text.size() && m_text[end] != '\\' && m_text[end] != '"' && m_text[end] != ',')
+            ++end;
+        m_current += m_fromUtf8(m_text.sliced(m_i, end - m_i));
+        m_i = end;
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_i = 0;
+    QStringDecoder m_fromUtf8 { QStringDecoder::Utf8 };
+    QString m_current;
+    QStringList m_items;
+    qsizetype m_chopLimit = 0; // blanks before this in m_current stay
+    bool m_isList = false;
+    bool m_inQuotes = false;
+    bool m_currentIsQuoted = false;
+};
+
 Value unescapedValue(QByteArrayView text)
 {
-    enum class State { SkipSpaces, Normal, Hex, Octal };
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
-    QString current;
-    current.reserve(text.size());
-    QStringList items;
-    bool isList = false;
-    bool inQuotes = false;
-    bool currentIsQuoted = false;
-    bool chopAtEnd = false;
-    char16_t escaped = 0;
-    qsizetype chopLimit = 0;
-    qsizetype i = 0;
-    const qsizetype size = text.size();
-    State state = State::SkipSpaces;
-
-    for (;;) {
-        if (state == State::SkipSpaces) {
-            while (i < size && (text[i] == ' ' || text[i] == '\t'))
-                ++i;
-            state = State::Normal;
-            chopLimit = current.size();
-        }
-        if (state == State::Hex || state == State::Octal) {
-            const bool hex = state == State::Hex;
-            if (i >= size) {
-                current += QChar(escaped);
-                break;
-            }
-            const char c = text[i];
-            if (hex ? isHexDigit(c) : (c >= '0' && c <= '7')) {
-                escaped = char16_t(hex ? (escaped << 4) + hexValue(c) : (escaped << 3) + (c - '0'));
-                ++i;
-                continue;
-            }
-            current += QChar(escaped);
-            state = State::Normal;
-            chopLimit = current.size();
-            continue;
-        }
-
-        // State::Normal
-        if (i >= size) {
-            chopAtEnd = true;
-            break;
-        }
-        const char c = text[i];
-        if (c == '\\') {
-            ++i;
-            if (i >= size)
-                break;
-            const char code = text[i++];
-            if (const char plain = simpleEscape(code)) {
-                current += QLatin1Char(plain);
-            } else if (code == 'x') {
-                escaped = 0;
-                if (i >= size)
-                    break;
-                if (isHexDigit(text[i])) {
-                    state = State::Hex;
-                    continue;
-                }
-            } else if (code >= '0' && code <= '7') {
-                escaped = char16_t(code - '0');
-                state = State::Octal;
-                continue;
-            } else if (code == '\n' || code == '\r') {
-                if (i < size && (text[i] == '\n' || text[i] == '\r') && text[i] != code)
-                    ++i;
-            } // any other character is dropped
-            chopLimit = current.size();
-            continue;
-        }
-        if (c == '"') {
-            ++i;
-            currentIsQuoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes)
-                state = State::SkipSpaces;
-            continue;
-        }
-        if (c == ',' && !inQuotes) {
-            if (!currentIsQuoted)
-                chopTrailingSpaces(current, chopLimit);
-            isList = true;
-            items.append(current);
-            current.clear();
-            currentIsQuoted = false;
-            ++i;
-            state = State::SkipSpaces;
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < size && text[j] != '\\' && text[j] != '"' && text[j] != ',')
-            ++j;
-        current += fromUtf8(text.sliced(i, j - i));
-        i = j;
-    }
-    if (chopAtEnd && !currentIsQuoted)
-        chopTrailingSpaces(current, chopLimit);
-    if (!isList)
-        return Value { current, {}, false };
-    items.append(current);
-    return Value { {}, items, true };
+    return ValueReader(text).read();
 }
 
 // A key of letters, digits, '_', '-' and '.' only, which stand for themselves.
