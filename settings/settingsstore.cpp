@@ -170,6 +170,96 @@ std::optional<std::string> textOf(const IniDocument &document, const SettingKey 
     return text->toStdString();
 }
 
+// What a save writes over the file as it was read: the edited bytes, or
+// why it may not replace the file; unchanged when the bytes are there.
+struct Replacement
+{
+    QByteArray bytes;
+    bool unchanged = false;
+    std::optional<QString> refusal;
+};
+
+Replacement replacementOf(const SettingsFile &file, const std::vector<std::pair<QString, QString>> &texts)
+{
+    // A file that cannot be read is not replaced, or its other keys would
+    // be lost.
+    if (std::optional<QString> problem = unusable(file))
+        return { {}, false, std::move(problem) };
+    std::optional<QByteArray> edited =
+            IniDocument::edited(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), texts);
+    if (!edited)
+        return { {}, false, QStringLiteral("the stored keys would not read back as they are") };
+    if (file.state() == SettingsFile::State::Regular && *edited == QByteArrayView(file.bytes()))
+        return { {}, true, std::nullopt };
+    // Start-up would no longer read it: better the old file and a word.
+    if (std::size_t(edited->size()) > FileLimit)
+        return { {}, false, QStringLiteral("it would grow larger than ") + FileLimitText };
+    return { std::move(*edited), false, std::nullopt };
+}
+
+// The lock QSettings takes around its own saves, so that neither loses
+// the other's keys; held only for this save. Tried often rather than
+// with QLockFile's own lengthening pauses: a program that saves again
+// and again lets go of it only for moments. Nothing once it is held; else
+// why not.
+std::optional<QString> takeLock(QLockFile &lock)
+{
+    const QDeadlineTimer lockDeadline(LockWait);
+    for (;;) {
+        errno = 0;
+        if (lock.tryLock(0))
+            return std::nullopt;
+        const int error = errno;
+        if (lock.error() != QLockFile::LockFailedError) {
+            return error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                              : QStringLiteral("its lock file could not be made");
+        }
+        if (lockDeadline.hasExpired())
+            return QStringLiteral("another program holds its lock file ") + QFileInfo(lock.fileName()).fileName();
+        QThread::msleep(2);
+    }
+}
+
+// Replaces the file at path (as current read it) by bytes: a temporary
+// file beside the store, renamed over it only when every byte is written
+// and synced, with the old file's owner, group, mode and extended
+// attributes (a new file gets the umask's mode). Unbuffered, so a failing
+// write shows at once; QSaveFile never falls back to writing over the old
+// file. Nothing when it is done; else why not, the old file left as it was.
+std::optional<QString> replaceFile(const QString &path, const SettingsFile &current, const QByteArray &bytes)
+{
+    const bool exists = current.state() == SettingsFile::State::Regular;
+    const QDateTime changed = exists ? QFileInfo(path).lastModified() : QDateTime();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const auto abandon = [&](const QString &reason) {
+        file.cancelWriting();
+        return reason;
+    };
+    if (exists) {
+        if (const std::optional<std::string> problem = current.keepAttributesOn(file.handle()))
+            return abandon(QString::fromStdString(*problem));
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return abandon(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("write failed"));
+        done += qsizetype(written);
+    }
+    // Readers that cache the file by size and time of change (QSettings
+    // does, to the millisecond) must see that it changed.
+    if (exists && bytes.size() == qsizetype(current.bytes().size())) {
+        if (file.fileTime(QFileDevice::FileModificationTime) == changed)
+            file.setFileTime(changed.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    if (const std::optional<std::string> error = Platform::syncToDisk(file.handle()))
+        return abandon(QString::fromStdString(*error));
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 std::optional<std::string> writeBatch(const Batch &batch)
 {
     const std::optional<QString> folder = configFolder();
@@ -185,24 +275,15 @@ std::optional<std::string> writeBatch(const Batch &batch)
     texts.reserve(batch.size());
     for (const auto &[key, text] : batch)
         texts.emplace_back(pathOf(*key), QString::fromStdString(text));
-    const auto editedFrom = [&texts](const SettingsFile &file) {
-        return IniDocument::edited(QByteArrayView(file.bytes().data(), qsizetype(file.bytes().size())), texts);
-    };
 
-    // The keys already stored, read whole: a file that cannot be read is
-    // not replaced, or its other keys would be lost.
+    // The keys already stored, read whole, before any step that changes
+    // the disk.
     {
-        const SettingsFile existing = SettingsFile::read(nativePath(path), FileLimit);
-        if (const std::optional<QString> problem = unusable(existing))
-            return fail(*problem);
-        const std::optional<QByteArray> edited = editedFrom(existing);
-        if (!edited)
-            return fail(QStringLiteral("the stored keys would not read back as they are"));
-        if (existing.state() == SettingsFile::State::Regular && *edited == QByteArrayView(existing.bytes()))
+        const Replacement planned = replacementOf(SettingsFile::read(nativePath(path), FileLimit), texts);
+        if (planned.refusal)
+            return fail(*planned.refusal);
+        if (planned.unchanged)
             return std::nullopt;
-        // Start-up would no longer read it: better the old file and a word.
-        if (std::size_t(edited->size()) > FileLimit)
-            return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
     }
 
     if (const std::optional<std::string> error = Platform::makeFolder(nativePath(*folder)))
@@ -217,75 +298,21 @@ std::optional<std::string> writeBatch(const Batch &batch)
     if (const std::optional<std::string> problem = Platform::writeProblem(nativePath(*folder), true))
         return fail(QString::fromStdString(*problem));
 
-    // The lock QSettings takes around its own saves, so that neither loses
-    // the other's keys; held only for this save. Tried often rather than
-    // with QLockFile's own lengthening pauses: a program that saves again
-    // and again lets go of it only for moments.
     QLockFile lock(path + QStringLiteral(".lock"));
-    const QDeadlineTimer lockDeadline(LockWait);
-    for (;;) {
-        errno = 0;
-        if (lock.tryLock(0))
-            break;
-        const int error = errno;
-        if (lock.error() != QLockFile::LockFailedError) {
-            return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                                   : QStringLiteral("its lock file could not be made"));
-        }
-        if (lockDeadline.hasExpired())
-            return fail(QStringLiteral("another program holds its lock file ") + QFileInfo(lock.fileName()).fileName());
-        QThread::msleep(2);
-    }
+    if (const std::optional<QString> problem = takeLock(lock))
+        return fail(*problem);
 
     // Read again under the lock: another program may have saved since. It
     // stays open, its old keys locked against writers in place, until the
     // new file has replaced it.
     const SettingsFile current = SettingsFile::read(nativePath(path), FileLimit, LockWait);
-    if (const std::optional<QString> problem = unusable(current))
-        return fail(*problem);
-    const bool exists = current.state() == SettingsFile::State::Regular;
-    const std::optional<QByteArray> edited = editedFrom(current);
-    if (!edited)
-        return fail(QStringLiteral("the stored keys would not read back as they are"));
-    const QByteArray &after = *edited;
-    if (exists && after == QByteArrayView(current.bytes()))
+    const Replacement replacement = replacementOf(current, texts);
+    if (replacement.refusal)
+        return fail(*replacement.refusal);
+    if (replacement.unchanged)
         return std::nullopt;
-    if (std::size_t(after.size()) > FileLimit)
-        return fail(QStringLiteral("it would grow larger than ") + FileLimitText);
-    const QDateTime changed = exists ? QFileInfo(path).lastModified() : QDateTime();
-
-    // A temporary file beside the store, renamed over it only when every
-    // byte is written and synced, with the old file's owner, group, mode
-    // and extended attributes (a new file gets the umask's mode).
-    // Unbuffered, so a failing write shows at once; QSaveFile never falls
-    // back to writing over the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    const auto abandon = [&](const QString &reason) {
-        file.cancelWriting();
-        return fail(reason);
-    };
-    if (exists) {
-        if (const std::optional<std::string> problem = current.keepAttributesOn(file.handle()))
-            return abandon(QString::fromStdString(*problem));
-    }
-    for (qsizetype done = 0; done < after.size();) {
-        const qint64 written = file.write(after.constData() + done, after.size() - done);
-        if (written <= 0)
-            return abandon(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("write failed"));
-        done += qsizetype(written);
-    }
-    // Readers that cache the file by size and time of change (QSettings
-    // does, to the millisecond) must see that it changed.
-    if (exists && after.size() == qsizetype(current.bytes().size())) {
-        if (file.fileTime(QFileDevice::FileModificationTime) == changed)
-            file.setFileTime(changed.addMSecs(1), QFileDevice::FileModificationTime);
-    }
-    if (const std::optional<std::string> error = Platform::syncToDisk(file.handle()))
-        return abandon(QString::fromStdString(*error));
-    if (!file.commit())
-        return fail(file.errorString());
+    if (const std::optional<QString> problem = replaceFile(path, current, replacement.bytes))
+        return fail(*problem);
     Platform::syncFolder(nativePath(*folder));
     return std::nullopt;
 }
