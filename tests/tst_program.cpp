@@ -197,6 +197,49 @@ TEST_F(ProgramTest, nextStartRestoresThePlacement)
     EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
 }
 
+// A stored place whose title bar would be off every screen (a monitor gone,
+// a hand-edited store) opens the window wholly on the nearest screen; one
+// whose title bar is on a screen stays where it was.
+struct OffScreenRow
+{
+    const char *name;
+    const char *x; // twips, as stored
+    const char *y;
+    QPoint at; // the client's top-left corner it opens at, no frame around it
+};
+
+void PrintTo(const OffScreenRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StoredPlaceTest : public ScreenTest, public ::testing::WithParamInterface<OffScreenRow>
+{
+};
+
+TEST_P(StoredPlaceTest, opensWithTheWholeWindowOnTheScreen)
+{
+    TestStore::write("Position", "X", QLatin1String(GetParam().x));
+    TestStore::write("Position", "Y", QLatin1String(GetParam().y));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(waitUntil([&] { return session.position(window) == GetParam().at; }))
+        << "at " << session.position(window).x() << "," << session.position(window).y();
+    EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(session.outerRect(window)));
+    expectClosingEndsTheProgram(window);
+}
+
+// The window is 400 x 450 inside the 7 x 34 pixels a frame is reckoned at,
+// on a 1280 x 1024 screen.
+INSTANTIATE_TEST_SUITE_P(Program, StoredPlaceTest,
+                         ::testing::Values(OffScreenRow { "topOf32768", "1500", "32768", QPoint(100, 1024 - 484) },
+                                           OffScreenRow { "farRight", "99000", "3000", QPoint(1280 - 407, 200) },
+                                           OffScreenRow { "farAboveAndLeft", "-30000", "-30000", QPoint(0, 0) },
+                                           OffScreenRow { "onTheScreen", "1500", "3000", QPoint(100, 200) }),
+                         rowName);
+
 TEST_F(ProgramTest, damagedStoreStillStarts)
 {
     TestStore::write("Options", "NumberOfLines", QStringLiteral("0"));
