@@ -143,6 +143,14 @@ std::optional<int> ScreenSession::waitForExit(int milliseconds)
     return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
 }
 
+std::optional<int> ScreenSession::waitForEndingSignal(int milliseconds)
+{
+    if (!m_program.waitForFinished(milliseconds))
+        return std::nullopt;
+    // A crashed program's exit code is the signal that ended it.
+    return m_program.exitStatus() == QProcess::CrashExit ? m_program.exitCode() : 0;
+}
+
 namespace {
 
 unsigned long searchTree(Display *display, Window window, const QByteArray &title)

@@ -9,8 +9,11 @@
 #include <QRegion>
 #include <QStandardPaths>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -238,6 +241,51 @@ INSTANTIATE_TEST_SUITE_P(Program, StoredPlaceTest,
                                            OffScreenRow { "farRight", "99000", "3000", QPoint(1280 - 407, 200) },
                                            OffScreenRow { "farAboveAndLeft", "-30000", "-30000", QPoint(0, 0) },
                                            OffScreenRow { "onTheScreen", "1500", "3000", QPoint(100, 200) }),
+                         rowName);
+
+// A session ending, or a kill, writes the placement as the close box does,
+// and the program then ends by the signal, so that whoever sent it sees so.
+struct EndSignalRow
+{
+    const char *name;
+    int signal;
+};
+
+void PrintTo(const EndSignalRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EndSignalTest : public ScreenTest, public ::testing::WithParamInterface<EndSignalRow>
+{
+};
+
+TEST_P(EndSignalTest, writesThePlacementAndEndsByTheSignal)
+{
+    TestStore::write("Position", "X", QStringLiteral("1500"));
+    TestStore::write("Position", "Y", QStringLiteral("3000"));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitUntil([&] {
+        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
+    }));
+    // What the program writes now is what it holds, not what was there.
+    TestStore::clear();
+    ::kill(pid_t(session.program().processId()), GetParam().signal);
+    EXPECT_EQ(session.waitForEndingSignal(10000), std::optional<int>(GetParam().signal));
+    EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
+    EXPECT_EQ(TestStore::read("Position", "Y"), QStringLiteral("3000"));
+    EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
+    EXPECT_EQ(TestStore::read("Position", "Height"), QStringLiteral("7260"));
+    EXPECT_EQ(TestStore::read("Position", "WindowState"), QStringLiteral("0"));
+    EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EndSignalTest,
+                         ::testing::Values(EndSignalRow { "sigterm", SIGTERM }, EndSignalRow { "sighup", SIGHUP }),
                          rowName);
 
 TEST_F(ProgramTest, damagedStoreStillStarts)

@@ -148,14 +148,17 @@ class SaverSignalTest : public SaverTest, public ::testing::WithParamInterface<S
 {
 };
 
-TEST_P(SaverSignalTest, endsWithSuccess)
+// A daemon ends its saver with SIGTERM (a terminal with SIGINT): the saver
+// leaves the window as it found it and ends by the signal, as the daemon
+// expects of it; it reports any other end as abnormal.
+TEST_P(SaverSignalTest, endsByTheSignal)
 {
     const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
     const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
     ASSERT_TRUE(start({ QStringLiteral("-window-id"), QString::number(window), QStringLiteral("--speed=4") }));
     ASSERT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
     ::kill(pid_t(session.program().processId()), GetParam().signal);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(GetParam().signal));
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(session.isViewable(window)) << "the window stays its owner's";
 }
@@ -221,7 +224,7 @@ TEST_F(SaverTest, rootAloneDrawsOnTheRootWindowsMonitor)
     // The test display's one monitor, 1280 x 1024: zoom 1, centred.
     EXPECT_TRUE(waitForFrame(session.rootWindow(), QRect(QPoint(480, 310), Picture), frames));
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
     EXPECT_EQ(errors(), "");
 }
 
@@ -272,7 +275,7 @@ TEST_F(SaverTest, readsTheStoreAndTheFlagsAndWritesNothing)
                                            QStringLiteral("120") }));
     EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), framesFor(flagged)));
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
 
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(QDir(TestStore::folder()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
