@@ -180,6 +180,7 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
 
     // A new run of the saver: the daemon ends the first and reaps it.
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-cycle") }), 0);
+    const int first = saver;
     int next = 0;
     ASSERT_TRUE(waitUntil([&] {
         for (const int pid : programProcesses()) {
@@ -198,6 +199,7 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
     EXPECT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-exit") }), 0);
     EXPECT_TRUE(daemon.waitForFinished(10000));
     const QByteArray said = fileBytes(log);
+    EXPECT_TRUE(said.contains("child pid " + QByteArray::number(first) + " (")) << said.toStdString();
     EXPECT_FALSE(said.contains("abnormally")) << said.toStdString();
 }
 
