@@ -146,8 +146,9 @@ private:
 class ScreenTest : public ::testing::Test
 {
 protected:
+    // serverArguments go to Xvfb, as ScreenSession's do.
     explicit ScreenTest(ScreenSession::WindowManager windowManager = ScreenSession::WindowManager::None,
-                        const QStringList &tools = {});
+                        const QStringList &tools = {}, const QStringList &serverArguments = {});
     void SetUp() override;
     void TearDown() override;
 

@@ -68,6 +68,58 @@ TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
     EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
 }
 
+// Qt draws the main window on a 15- or 16-bit screen as well: the atoms'
+// pure colours with as many of their top bits as the screen has.
+struct ScreenDepthRow
+{
+    const char *name;
+    const char *depth;
+    int red; // full red as the screen holds it
+    int blue;
+};
+
+void PrintTo(const ScreenDepthRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class MainWindowDepthTest : public ScreenTest, public ::testing::WithParamInterface<ScreenDepthRow>
+{
+protected:
+    MainWindowDepthTest()
+        : ScreenTest(ScreenSession::WindowManager::None, {},
+                     { QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1024x768x") + QLatin1String(GetParam().depth) })
+    {
+    }
+};
+
+TEST_P(MainWindowDepthTest, showsTheHelix)
+{
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    bool red = false;
+    bool blue = false;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        red = blue = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red |= isPure(shot.pixel(x, y), GetParam().red, 0, 0);
+                blue |= isPure(shot.pixel(x, y), 0, 0, GetParam().blue);
+            }
+        }
+        return red && blue;
+    })) << "red " << red << ", blue " << blue;
+    expectClosingEndsTheProgram(window);
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MainWindowDepthTest,
+                         ::testing::Values(ScreenDepthRow { "sixteenBits", "16", 0xf8, 0xf8 },
+                                           ScreenDepthRow { "fifteenBits", "15", 0xf8, 0xf8 }),
+                         rowName);
+
 struct ScaleRow
 {
     const char *name;
