@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QRegion>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <signal.h>
 
@@ -119,6 +120,30 @@ INSTANTIATE_TEST_SUITE_P(Program, MainWindowDepthTest,
                          ::testing::Values(ScreenDepthRow { "sixteenBits", "16", 0xf8, 0xf8 },
                                            ScreenDepthRow { "fifteenBits", "15", 0xf8, 0xf8 }),
                          rowName);
+
+// On a screen whose colours come from a colour map Qt could paint nothing:
+// one line and a failure status instead of a black window and a flood of
+// Qt's complaints.
+class ColourMappedScreenTest : public ScreenTest
+{
+protected:
+    ColourMappedScreenTest()
+        : ScreenTest(ScreenSession::WindowManager::None, {},
+                     { QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x8") })
+    {
+    }
+};
+
+TEST_F(ColourMappedScreenTest, saysSoAndEnds)
+{
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(session.startProgramWith({}, { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() }));
+    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(1));
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(),
+              "vrillane: cannot open a window: the X screen's 8-bit visual picks colours from a colour map; the "
+              "program needs true colour (15, 16, 24 or 32 bits)\n");
+    EXPECT_FALSE(TestStore::read("Position", "X").has_value());
+}
 
 struct ScaleRow
 {
