@@ -211,6 +211,7 @@ struct DepthCase
     int redBits;
     int greenBits;
     int blueBits;
+    bool sharedMemory = true; // false: a display without it, as one across the network
 };
 
 void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
@@ -235,9 +236,11 @@ std::vector<QImage> asTheScreenHoldsThem(std::vector<QImage> frames, const Depth
 
 TEST_P(SaverDepthTest, drawsTheFramesInTheScreensOwnPixels)
 {
-    ScreenSession session(ScreenSession::WindowManager::None,
-                          { QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x768x") + QLatin1String(GetParam().depth) });
+    QStringList serverArguments{ QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1024x768x") + QLatin1String(GetParam().depth) };
+    if (!GetParam().sharedMemory)
+        serverArguments << QStringLiteral("-extension") << QStringLiteral("MIT-SHM");
+    ScreenSession session(ScreenSession::WindowManager::None, serverArguments);
     if (!session.isRunning())
         GTEST_SKIP() << "no Xvfb";
     QTemporaryDir runtime;
@@ -267,7 +270,9 @@ TEST_P(SaverDepthTest, drawsTheFramesInTheScreensOwnPixels)
 INSTANTIATE_TEST_SUITE_P(Saver, SaverDepthTest,
                          ::testing::Values(DepthCase{ "sixteenBits", "16", 5, 6, 5 },
                                            DepthCase{ "fifteenBits", "15", 5, 5, 5 },
-                                           DepthCase{ "twentyFourBits", "24", 8, 8, 8 }),
+                                           DepthCase{ "twentyFourBits", "24", 8, 8, 8 },
+                                           DepthCase{ "sixteenBitsWithoutSharedMemory", "16", 5, 6, 5, false },
+                                           DepthCase{ "fifteenBitsWithoutSharedMemory", "15", 5, 5, 5, false }),
                          rowName);
 
 // A screen whose colours come from a colour map (8-bit pseudo-colour) takes

@@ -9,9 +9,9 @@
 #include <QScreen>
 
 #ifdef VRILLANE_HAVE_XCB_SHM
-#include <xcb/xcb.h>
+#include "platform/display/pixellayout.h"
 
-#include <QSysInfo>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,126 +23,13 @@
 
 #ifdef VRILLANE_HAVE_XCB_SHM
 
-namespace {
-
-// How the window's pixels lie in an image the server takes: a frame's
-// 0xffRRGGBB pixels as they are, or each made anew from its three channels.
-struct PixelLayout
-{
-    bool asIs = false;
-    int bytesPerPixel = 4;
-    int scanlinePad = 4; // bytes
-    bool mostSignificantFirst = false;
-    // Each channel's 8-bit value's part of a pixel.
-    std::uint32_t red[256] = {};
-    std::uint32_t green[256] = {};
-    std::uint32_t blue[256] = {};
-};
-
-// The part of a pixel mask holds for an 8-bit channel value: its top bits
-// where the mask is narrower, its bits repeated where wider.
-void fillChannel(std::uint32_t (&table)[256], std::uint32_t mask)
-{
-    if (!mask)
-        return;
-    int shift = 0;
-    while (!((mask >> shift) & 1u))
-        ++shift;
-    int bits = 0;
-    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1u))
-        ++bits;
-    for (std::uint32_t value = 0; value < 256; ++value) {
-        std::uint32_t scaled = 0;
-        if (bits <= 8) {
-            scaled = value >> (8 - bits);
-        } else {
-            for (int have = 0; have < bits; have += 8)
-                scaled = (scaled << 8) | value;
-            scaled >>= (bits + 7) / 8 * 8 - bits;
-        }
-        table[value] = (scaled << shift) & mask;
-    }
-}
-
-// The layout of a window of this depth and visual, or what keeps frames
-// out of it (a visual that picks colours from a colour map).
-std::optional<PixelLayout> pixelLayout(xcb_connection_t *connection, std::uint8_t depth, xcb_visualid_t visual,
-                                       std::string &why)
-{
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    const xcb_visualtype_t *type = nullptr;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem && !type; xcb_screen_next(&s)) {
-        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem && !type; xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == visual) {
-                    type = v.data;
-                    break;
-                }
-            }
-        }
-    }
-    int bitsPerPixel = 0;
-    int scanlinePad = 0;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == depth) {
-            bitsPerPixel = f.data->bits_per_pixel;
-            scanlinePad = f.data->scanline_pad;
-        }
-    }
-    static const char *const classes[] = { "static grey", "grey scale", "static colour", "pseudo-colour",
-                                           "true colour", "direct colour" };
-    if (!type || type->_class != XCB_VISUAL_CLASS_TRUE_COLOR || (bitsPerPixel != 8 && bitsPerPixel != 16
-        && bitsPerPixel != 24 && bitsPerPixel != 32) || scanlinePad % 8 || !scanlinePad) {
-        why = QStringLiteral("its %1-bit %2 visual picks colours from a colour map, and the saver draws only "
-                             "in true colour (15, 16, 24 or 32 bits)")
-                      .arg(depth)
-                      .arg(QLatin1String(type && type->_class < std::size(classes) ? classes[type->_class]
-                                                                                   : "unknown"))
-                      .toStdString();
-        if (type && type->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
-            why = QStringLiteral("its %1-bit visual takes %2 bits a pixel, which the saver can't draw in")
-                          .arg(depth)
-                          .arg(bitsPerPixel)
-                          .toStdString();
-        return std::nullopt;
-    }
-    PixelLayout layout;
-    layout.bytesPerPixel = bitsPerPixel / 8;
-    layout.scanlinePad = scanlinePad / 8;
-    layout.mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    layout.asIs = bitsPerPixel == 32 && layout.mostSignificantFirst != littleEndian && type->red_mask == 0xff0000u
-            && type->green_mask == 0xff00u && type->blue_mask == 0xffu;
-    fillChannel(layout.red, type->red_mask);
-    fillChannel(layout.green, type->green_mask);
-    fillChannel(layout.blue, type->blue_mask);
-    return layout;
-}
-
-// One row of a frame's pixels in the window's layout.
-void convertRow(const PixelLayout &layout, const QRgb *from, int width, std::uint8_t *to)
-{
-    const int bytes = layout.bytesPerPixel;
-    for (int x = 0; x < width; ++x) {
-        const QRgb rgb = from[x];
-        const std::uint32_t pixel = layout.red[qRed(rgb)] | layout.green[qGreen(rgb)] | layout.blue[qBlue(rgb)];
-        for (int i = 0; i < bytes; ++i) {
-            const int shift = 8 * (layout.mostSignificantFirst ? bytes - 1 - i : i);
-            to[i] = std::uint8_t(pixel >> shift);
-        }
-        to += bytes;
-    }
-}
-
-} // namespace
-
 struct ForeignWindow::Private
 {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
     std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
-    PixelLayout layout;
+    std::optional<PixelLayout> layout;
     // Exposures come in runs; the region is painted once the last is in.
     QRegion exposed;
 };
@@ -204,7 +91,7 @@ std::unique_ptr<ForeignWindow> ForeignWindow::open(unsigned long id, std::string
     }
 
     std::string why;
-    const std::optional<PixelLayout> layout = pixelLayout(connection, geometry->depth, attributes->visual, why);
+    const std::optional<PixelLayout> layout = PixelLayout::of(connection, geometry->depth, attributes->visual, why);
     if (!layout) {
         std::free(geometry);
         std::free(attributes);
@@ -215,7 +102,7 @@ std::unique_ptr<ForeignWindow> ForeignWindow::open(unsigned long id, std::string
     std::unique_ptr<ForeignWindow> foreign(new ForeignWindow);
     foreign->d = std::make_unique<Private>();
     Private &d = *foreign->d;
-    d.layout = *layout;
+    d.layout = layout;
     d.connection = connection;
     d.root = geometry->root;
     d.depth = geometry->depth;
@@ -309,9 +196,8 @@ void ForeignWindow::putImage(const QImage &image, const QRect &rect, const QPoin
         return;
     // As many rows a request as the server takes, each in the window's own
     // pixel layout, padded as the server wants.
-    const PixelLayout &layout = d->layout;
-    const std::size_t pad = std::size_t(layout.scanlinePad);
-    const std::size_t rowBytes = (std::size_t(rect.width()) * std::size_t(layout.bytesPerPixel) + pad - 1) / pad * pad;
+    const PixelLayout &layout = *d->layout;
+    const std::size_t rowBytes = layout.rowBytes(rect.width());
     const std::size_t largest = std::size_t(xcb_get_maximum_request_length(d->connection)) * 4 - 64;
     const int rowsAtOnce = std::max(1, int(largest / rowBytes));
     std::vector<std::uint8_t> rows;
@@ -321,10 +207,7 @@ void ForeignWindow::putImage(const QImage &image, const QRect &rect, const QPoin
         for (int y = 0; y < count; ++y) {
             const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(top + y)) + rect.left();
             std::uint8_t *to = rows.data() + rowBytes * std::size_t(y);
-            if (layout.asIs)
-                std::memcpy(to, from, std::size_t(rect.width()) * 4);
-            else
-                convertRow(layout, from, rect.width(), to);
+            layout.convertRow(from, rect.width(), to);
         }
         xcb_put_image(d->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, d->gc, std::uint16_t(rect.width()),
                       std::uint16_t(count), std::int16_t(rect.left() + offset.x()), std::int16_t(top + offset.y()), 0,
