@@ -34,6 +34,26 @@ const QString &programName()
     return name;
 }
 
+// What the user typed, as a message quotes it back: cut to a few dozen
+// characters, so that a pasted page makes a line and not a screenful, and
+// with control characters shown as '?', so that the message stays one line.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype kept = 40;
+    QString shown = text;
+    if (shown.size() > kept) {
+        qsizetype end = kept;
+        if (shown.at(end - 1).isHighSurrogate())
+            --end;
+        shown = shown.left(end) + QStringLiteral("...");
+    }
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
 QString usageError(const QString &message)
 {
     return programName() + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + programName()
@@ -303,7 +323,7 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
         const QStringList unknown = parser.unknownOptionNames();
         const QString message = unknown.isEmpty()
             ? parser.errorText()
-            : QStringLiteral("unknown option '%1'").arg(spelledOption(arguments, unknown.constFirst()));
+            : QStringLiteral("unknown option %1").arg(quoted(spelledOption(arguments, unknown.constFirst())));
         outcome.exitStatus = ExitUsage;
         outcome.standardError = usageError(message);
         return outcome;
@@ -311,7 +331,7 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) {
         outcome.exitStatus = ExitUsage;
-        outcome.standardError = usageError(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
+        outcome.standardError = usageError(QStringLiteral("unexpected argument %1").arg(quoted(positional.constFirst())));
         return outcome;
     }
     if (parser.isSet(help)) {
@@ -338,17 +358,17 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
         const OptionRanges::Range &range = OptionRanges::range(flag.range);
         const std::optional<int> position = sliderPosition(value, range);
         if (!position) {
-            return fail(QStringLiteral("--%1 takes %2, not '%3'")
-                                .arg(QLatin1String(flag.name), rangeText(range), value));
+            return fail(QStringLiteral("--%1 takes %2, not %3")
+                                .arg(QLatin1String(flag.name), rangeText(range), quoted(value)));
         }
         request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
     }
     if (parser.isSet(scheme)) {
         const std::optional<int> index = schemeIndex(parser.value(scheme));
         if (!index) {
-            return fail(QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not '%2'")
+            return fail(QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not %2")
                                 .arg(ColorSchemes::Count - 1)
-                                .arg(parser.value(scheme)));
+                                .arg(quoted(parser.value(scheme))));
         }
         request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
     }
@@ -360,8 +380,8 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     if (parser.isSet(windowId)) {
         const std::optional<unsigned long> id = parseWindowId(parser.value(windowId));
         if (!id) {
-            return fail(QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not '%1'")
-                                .arg(parser.value(windowId)));
+            return fail(QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not %1")
+                                .arg(quoted(parser.value(windowId))));
         }
         request.target = Target::ForeignWindow;
         request.windowId = *id;
@@ -371,7 +391,7 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
         if (!saverWindow.isEmpty()) {
             const std::optional<unsigned long> id = parseWindowId(saverWindow);
             if (!id)
-                return fail(QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: '%1'").arg(saverWindow));
+                return fail(QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: %1").arg(quoted(saverWindow)));
             request.target = Target::ForeignWindow;
             request.windowId = *id;
         }
@@ -379,9 +399,9 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     if (parser.isSet(zoom)) {
         const std::optional<long long> n = wholeNumber(parser.value(zoom));
         if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
-            return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
+            return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not %2")
                                 .arg(SaverLayout::MaximumZoom)
-                                .arg(parser.value(zoom)));
+                                .arg(quoted(parser.value(zoom))));
         }
         if (request.target == Target::MainWindow)
             return fail(QStringLiteral("--zoom is for the saver's windows: give --window-id or --root"));

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "platform/display/colourmap.h"
 #include "platform/display/displayguard.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -42,6 +45,11 @@ int main(int argc, char **argv)
     DisplayGuard guard(CommandLine::ExitRuntimeError);
     Application app(argc, argv);
     guard.release();
+    // Qt can paint nothing on such a screen, and says so at every frame.
+    if (const std::optional<std::string> why = Platform::colourMappedScreen()) {
+        std::fprintf(stderr, "vrillane: cannot open a window: %s\n", why->c_str());
+        return CommandLine::ExitRuntimeError;
+    }
     CommandLine::identifyApplication();
     return runProgram();
 }

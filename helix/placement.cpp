@@ -62,6 +62,17 @@ QRect fit(const QRect &outer, const QMargins &frame, const QSize &designedClient
     client = client.boundedTo(QSize(std::max(area.width() - frameWidth, 1), std::max(area.height() - frameHeight, 1)));
     const QSize size = client.grownBy(frame);
 
+    // A title bar off every screen leaves nothing to go by: the window comes
+    // wholly onto the nearest one, as little moved as that allows.
+    const QRect titleBar(outer.topLeft(), QSize(size.width(), std::max(frame.top(), 1)));
+    const bool titleBarShown = std::any_of(availableAreas.begin(), availableAreas.end(),
+                                           [&titleBar](const QRect &a) { return a.intersects(titleBar); });
+    if (!titleBarShown) {
+        const int left = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+        const int top = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+        return QRect(QPoint(left, top), size);
+    }
+
     // The whole width, so both ends of the title bar can be reached; the
     // title bar and a hand's breadth of the window below it.
     const int left = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));

@@ -20,7 +20,8 @@ inline constexpr QSize UsableClient(64, 64);
 // UsableClient (or than minimumClient, the window system's own least)
 // takes designedClient instead, its top-left corner kept; the client no
 // larger than that area, the title bar whole on it, and enough of the
-// window below it to take hold of. No areas: the rectangle where it was,
+// window below it to take hold of; a title bar that was on no area at all
+// brings the whole window onto the nearest one. No areas: the rectangle where it was,
 // with the same rule for its size.
 QRect fit(const QRect &outer, const QMargins &frame, const QSize &designedClient, const QList<QRect> &availableAreas,
           const QSize &minimumClient = QSize());

@@ -6,6 +6,7 @@
 #include "platform/process/randomgenerator.h"
 #include "platform/process/eventpump.h"
 #include "platform/process/programend.h"
+#include "platform/process/terminationsignals.h"
 #include "platform/display/screengeometry.h"
 #include "platform/process/twips.h"
 #include "settings/textforms.h"
@@ -133,6 +134,8 @@ RUD::RUD()
 void RUD::load()
 {
     startUp();
+    // A session's end or a kill keeps the placement, as the close box does.
+    Platform::catchSessionEndSignals([this] { unload(); });
     StartDoLoop();
 }
 

@@ -85,17 +85,23 @@ int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom)
     Platform::catchTerminationSignals();
 
     std::string error;
-    const std::unique_ptr<ForeignWindow> window = ForeignWindow::open(windowId, error);
+    std::unique_ptr<ForeignWindow> window = ForeignWindow::open(windowId, error);
     if (!window) {
         std::fprintf(stderr, "vrillane: %s\n", error.c_str());
         return ExitUsage;
     }
+    int status = 0;
     try {
         Saver saver(*window, zoom);
-        return saver.exec();
+        status = saver.exec();
     } catch (const std::exception &failure) {
         Platform::fatalError(failure.what());
     }
+    // Asked to end: the window left as it was found, then ended by the
+    // signal, as a daemon expects of its savers.
+    window.reset();
+    Platform::endByCaughtSignal();
+    return status;
 }
 
 Saver::Saver(ForeignWindow &window, int zoom)

@@ -50,6 +50,19 @@ Request wrong(std::string argument)
     return request;
 }
 
+// The wrong argument as the message quotes it: a few dozen bytes, never
+// cutting a UTF-8 sequence, so that a pasted page does not fill the box.
+std::string quoted(const std::string &argument)
+{
+    constexpr std::size_t kept = 40;
+    if (argument.size() <= kept)
+        return argument;
+    std::size_t end = kept;
+    while (end > 0 && (static_cast<unsigned char>(argument[end]) & 0xc0) == 0x80)
+        --end;
+    return argument.substr(0, end) + "...";
+}
+
 } // namespace
 
 bool isSaverProgram(std::string_view path)
@@ -121,7 +134,7 @@ std::string usage(const Request &request)
 {
     std::string text;
     if (!request.wrong.empty())
-        text = "\"" + request.wrong + "\" is not an argument Vrillane's screen saver takes.\n\n";
+        text = "\"" + quoted(request.wrong) + "\" is not an argument Vrillane's screen saver takes.\n\n";
     text += "vrillane.scr /s\tshows the screen saver\n"
             "vrillane.scr /p HWND\tshows it inside that window, as a preview\n"
             "vrillane.scr /c\topens its settings (so does no argument)\n"

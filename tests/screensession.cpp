@@ -143,6 +143,14 @@ std::optional<int> ScreenSession::waitForExit(int milliseconds)
     return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
 }
 
+std::optional<int> ScreenSession::waitForEndingSignal(int milliseconds)
+{
+    if (!m_program.waitForFinished(milliseconds))
+        return std::nullopt;
+    // A crashed program's exit code is the signal that ended it.
+    return m_program.exitStatus() == QProcess::CrashExit ? m_program.exitCode() : 0;
+}
+
 namespace {
 
 unsigned long searchTree(Display *display, Window window, const QByteArray &title)
@@ -273,10 +281,40 @@ QImage ScreenSession::grab(unsigned long window) const
     XImage *shot = XGetImage(m_display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!shot)
         return QImage();
+    // Each channel as 8 bits, its own bits on top: on a 16-bit screen red
+    // 0xff reads back as 0xf8.
+    struct Channel
+    {
+        int shift = 0;
+        int bits = 0;
+    };
+    const auto channel = [](unsigned long mask) {
+        Channel c;
+        while (mask && !((mask >> c.shift) & 1ul))
+            ++c.shift;
+        while (mask && ((mask >> (c.shift + c.bits)) & 1ul))
+            ++c.bits;
+        return c;
+    };
+    const Channel channels[] = { channel(attributes.visual->red_mask), channel(attributes.visual->green_mask),
+                                 channel(attributes.visual->blue_mask) };
+    const bool trueColour = channels[0].bits && channels[1].bits && channels[2].bits;
     QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
     for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x)
-            image.setPixel(x, y, 0xff000000u | (XGetPixel(shot, x, y) & 0xffffffu));
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            QRgb rgb = 0xff000000u | (pixel & 0xffffffu);
+            if (trueColour) {
+                rgb = 0xff000000u;
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned long field = (pixel >> channels[i].shift) & ((1ul << channels[i].bits) - 1);
+                    const unsigned long eight
+                            = channels[i].bits >= 8 ? field >> (channels[i].bits - 8) : field << (8 - channels[i].bits);
+                    rgb |= QRgb(eight & 0xff) << (16 - 8 * i);
+                }
+            }
+            image.setPixel(x, y, rgb);
+        }
     }
     XDestroyImage(shot);
     return image;
@@ -494,8 +532,9 @@ void ScreenSession::uncover(unsigned long cover) const
     XSync(m_display, False);
 }
 
-ScreenTest::ScreenTest(ScreenSession::WindowManager windowManager, const QStringList &tools)
-    : session(windowManager), m_tools(tools)
+ScreenTest::ScreenTest(ScreenSession::WindowManager windowManager, const QStringList &tools,
+                       const QStringList &serverArguments)
+    : session(windowManager, serverArguments), m_tools(tools)
 {
     if (windowManager == ScreenSession::WindowManager::Openbox)
         m_tools.prepend(QStringLiteral("openbox"));

@@ -74,6 +74,9 @@ public:
     QProcess &program() { return m_program; }
     // Waits for the program to end; nothing if it did not in time.
     std::optional<int> waitForExit(int milliseconds);
+    // Waits for the program to end: the signal that ended it, 0 if it
+    // exited by itself; nothing if it did not end in time.
+    std::optional<int> waitForEndingSignal(int milliseconds);
 
     // The top-level window with this exact title, waiting up to the timeout
     // (0: one look).
@@ -143,8 +146,9 @@ private:
 class ScreenTest : public ::testing::Test
 {
 protected:
+    // serverArguments go to Xvfb, as ScreenSession's do.
     explicit ScreenTest(ScreenSession::WindowManager windowManager = ScreenSession::WindowManager::None,
-                        const QStringList &tools = {});
+                        const QStringList &tools = {}, const QStringList &serverArguments = {});
     void SetUp() override;
     void TearDown() override;
 

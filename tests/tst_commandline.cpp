@@ -314,6 +314,71 @@ INSTANTIATE_TEST_SUITE_P(
                      "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
     rowName);
 
+// A value pasted by mistake, or a daemon's garbage, is quoted back cut to a
+// few dozen characters and on one line, whatever its length.
+struct LongValueCase
+{
+    const char *name;
+    QStringList arguments; // %1 stands for the long value
+    bool inSaverWindow; // the long value is XSCREENSAVER_WINDOW's instead
+    QString value;
+    const char *message; // %1 stands for the value as quoted
+    const char *quotedPrefix = ""; // what the quote shows before the value
+};
+
+void PrintTo(const LongValueCase &c, std::ostream *os) { *os << c.name; }
+
+using LongValueTest = ::testing::TestWithParam<LongValueCase>;
+
+TEST_P(LongValueTest, quotesAFewDozenCharactersOnOneLine)
+{
+    const LongValueCase &c = GetParam();
+    QStringList arguments;
+    for (const QString &argument : c.arguments)
+        arguments << QString(argument).replace(QStringLiteral("%1"), c.value);
+    const CommandLine::Outcome outcome =
+        parseAfter(QStringLiteral("vrillane"), arguments, c.inSaverWindow ? c.value : QString());
+    EXPECT_EQ(outcome.exitStatus, 2);
+    const QString expected = QString::fromUtf8(c.message);
+    const QString error = outcome.standardError;
+    EXPECT_LT(error.size(), expected.size() + 120) << error.left(300).toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("vrillane: ") + expected.section(QStringLiteral("%1"), 0, 0)))
+        << error.left(300).toStdString();
+    // The quote is the value's start, cut; control characters do not break the line.
+    const QString start =
+        error.mid(QStringLiteral("vrillane: ").size() + expected.section(QStringLiteral("%1"), 0, 0).size() + 1, 10);
+    EXPECT_EQ(start, QString(QLatin1String(c.quotedPrefix) + c.value).left(10).replace(QLatin1Char('\n'), QLatin1Char('?')));
+    EXPECT_TRUE(error.contains(QStringLiteral("...'"))) << error.left(300).toStdString();
+    EXPECT_EQ(error.left(error.indexOf(QStringLiteral("\nTry"))).count(QLatin1Char('\n')),
+              error.contains(QStringLiteral("\nTry")) ? 0 : 1)
+        << error.left(300).toStdString();
+}
+
+const QString hundredThousand = QString(100000, QLatin1Char('7'));
+const QString fiftyThousand = QString(50000, QLatin1Char('w'));
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, LongValueTest,
+    ::testing::Values(
+        LongValueCase{ "speed", { arg("--speed"), arg("%1") }, false, hundredThousand,
+                       "--speed takes a number from 0.1 to 4 in steps of 0.1, not %1" },
+        LongValueCase{ "linesInline", { arg("--lines=%1") }, false, hundredThousand,
+                       "--lines takes a whole number from 10 to 300, not %1" },
+        LongValueCase{ "scheme", { arg("--scheme"), arg("%1") }, false, fiftyThousand,
+                       "--scheme takes a whole number from 0 to 17 or a scheme's name, not %1" },
+        LongValueCase{ "zoom", { arg("--root"), arg("--zoom"), arg("%1") }, false, hundredThousand,
+                       "--zoom takes a whole number from 1 to 8, not %1" },
+        LongValueCase{ "windowId", { arg("--window-id"), arg("%1") }, false, hundredThousand,
+                       "--window-id takes an X window id in hex (0x...) or decimal, not %1" },
+        LongValueCase{ "daemonsWindow", { arg("--root") }, true, fiftyThousand,
+                       "XSCREENSAVER_WINDOW holds no X window id: %1" },
+        LongValueCase{ "daemonsWindowWithLineEnds", { arg("--root") }, true,
+                       QString(QStringLiteral("0x4\n")).repeated(20000),
+                       "XSCREENSAVER_WINDOW holds no X window id: %1" },
+        LongValueCase{ "unknownOption", { arg("--%1") }, false, fiftyThousand, "unknown option %1", "--" },
+        LongValueCase{ "positional", { arg("%1") }, false, hundredThousand, "unexpected argument %1" }),
+    rowName);
+
 // Qt's own options are passed over, with the value each takes.
 struct QtOptionsCase
 {

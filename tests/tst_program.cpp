@@ -8,9 +8,13 @@
 #include <QColor>
 #include <QRegion>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -63,6 +67,82 @@ TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
     EXPECT_EQ(TestStore::read("Position", "WindowState"), QStringLiteral("0"));
     EXPECT_TRUE(TestStore::read("Position", "Y").has_value());
     EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
+}
+
+// Qt draws the main window on a 15- or 16-bit screen as well: the atoms'
+// pure colours with as many of their top bits as the screen has.
+struct ScreenDepthRow
+{
+    const char *name;
+    const char *depth;
+    int red; // full red as the screen holds it
+    int blue;
+};
+
+void PrintTo(const ScreenDepthRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class MainWindowDepthTest : public ScreenTest, public ::testing::WithParamInterface<ScreenDepthRow>
+{
+protected:
+    MainWindowDepthTest()
+        : ScreenTest(ScreenSession::WindowManager::None, {},
+                     { QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1024x768x") + QLatin1String(GetParam().depth) })
+    {
+    }
+};
+
+TEST_P(MainWindowDepthTest, showsTheHelix)
+{
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    bool red = false;
+    bool blue = false;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        red = blue = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red |= isPure(shot.pixel(x, y), GetParam().red, 0, 0);
+                blue |= isPure(shot.pixel(x, y), 0, 0, GetParam().blue);
+            }
+        }
+        return red && blue;
+    })) << "red " << red << ", blue " << blue;
+    expectClosingEndsTheProgram(window);
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MainWindowDepthTest,
+                         ::testing::Values(ScreenDepthRow { "sixteenBits", "16", 0xf8, 0xf8 },
+                                           ScreenDepthRow { "fifteenBits", "15", 0xf8, 0xf8 }),
+                         rowName);
+
+// On a screen whose colours come from a colour map Qt could paint nothing:
+// one line and a failure status instead of a black window and a flood of
+// Qt's complaints.
+class ColourMappedScreenTest : public ScreenTest
+{
+protected:
+    ColourMappedScreenTest()
+        : ScreenTest(ScreenSession::WindowManager::None, {},
+                     { QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x8") })
+    {
+    }
+};
+
+TEST_F(ColourMappedScreenTest, saysSoAndEnds)
+{
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(session.startProgramWith({}, { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() }));
+    EXPECT_EQ(session.waitForExit(10000), std::optional<int>(1));
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(),
+              "vrillane: cannot open a window: the X screen's 8-bit visual picks colours from a colour map; the "
+              "program needs true colour (15, 16, 24 or 32 bits)\n");
+    EXPECT_FALSE(TestStore::read("Position", "X").has_value());
 }
 
 struct ScaleRow
@@ -196,6 +276,94 @@ TEST_F(ProgramTest, nextStartRestoresThePlacement)
     EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
     EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
 }
+
+// A stored place whose title bar would be off every screen (a monitor gone,
+// a hand-edited store) opens the window wholly on the nearest screen; one
+// whose title bar is on a screen stays where it was.
+struct OffScreenRow
+{
+    const char *name;
+    const char *x; // twips, as stored
+    const char *y;
+    QPoint at; // the client's top-left corner it opens at, no frame around it
+};
+
+void PrintTo(const OffScreenRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StoredPlaceTest : public ScreenTest, public ::testing::WithParamInterface<OffScreenRow>
+{
+};
+
+TEST_P(StoredPlaceTest, opensWithTheWholeWindowOnTheScreen)
+{
+    TestStore::write("Position", "X", QLatin1String(GetParam().x));
+    TestStore::write("Position", "Y", QLatin1String(GetParam().y));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(waitUntil([&] { return session.position(window) == GetParam().at; }))
+        << "at " << session.position(window).x() << "," << session.position(window).y();
+    EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(session.outerRect(window)));
+    expectClosingEndsTheProgram(window);
+}
+
+// The window is 400 x 450 inside the 7 x 34 pixels a frame is reckoned at,
+// on a 1280 x 1024 screen.
+INSTANTIATE_TEST_SUITE_P(Program, StoredPlaceTest,
+                         ::testing::Values(OffScreenRow { "topOf32768", "1500", "32768", QPoint(100, 1024 - 484) },
+                                           OffScreenRow { "farRight", "99000", "3000", QPoint(1280 - 407, 200) },
+                                           OffScreenRow { "farAboveAndLeft", "-30000", "-30000", QPoint(0, 0) },
+                                           OffScreenRow { "onTheScreen", "1500", "3000", QPoint(100, 200) }),
+                         rowName);
+
+// A session ending, or a kill, writes the placement as the close box does,
+// and the program then ends by the signal, so that whoever sent it sees so.
+struct EndSignalRow
+{
+    const char *name;
+    int signal;
+};
+
+void PrintTo(const EndSignalRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EndSignalTest : public ScreenTest, public ::testing::WithParamInterface<EndSignalRow>
+{
+};
+
+TEST_P(EndSignalTest, writesThePlacementAndEndsByTheSignal)
+{
+    TestStore::write("Position", "X", QStringLiteral("1500"));
+    TestStore::write("Position", "Y", QStringLiteral("3000"));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    const unsigned long window = startMainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitUntil([&] {
+        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
+    }));
+    // What the program writes now is what it holds, not what was there.
+    TestStore::clear();
+    ::kill(pid_t(session.program().processId()), GetParam().signal);
+    EXPECT_EQ(session.waitForEndingSignal(10000), std::optional<int>(GetParam().signal));
+    EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
+    EXPECT_EQ(TestStore::read("Position", "Y"), QStringLiteral("3000"));
+    EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
+    EXPECT_EQ(TestStore::read("Position", "Height"), QStringLiteral("7260"));
+    EXPECT_EQ(TestStore::read("Position", "WindowState"), QStringLiteral("0"));
+    EXPECT_FALSE(TestStore::read("Options", "Speed").has_value());
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EndSignalTest,
+                         ::testing::Values(EndSignalRow { "sigterm", SIGTERM }, EndSignalRow { "sighup", SIGHUP }),
+                         rowName);
 
 TEST_F(ProgramTest, damagedStoreStillStarts)
 {

@@ -148,14 +148,17 @@ class SaverSignalTest : public SaverTest, public ::testing::WithParamInterface<S
 {
 };
 
-TEST_P(SaverSignalTest, endsWithSuccess)
+// A daemon ends its saver with SIGTERM (a terminal with SIGINT): the saver
+// leaves the window as it found it and ends by the signal, as the daemon
+// expects of it; it reports any other end as abnormal.
+TEST_P(SaverSignalTest, endsByTheSignal)
 {
     const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
     const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
     ASSERT_TRUE(start({ QStringLiteral("-window-id"), QString::number(window), QStringLiteral("--speed=4") }));
     ASSERT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
     ::kill(pid_t(session.program().processId()), GetParam().signal);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(GetParam().signal));
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(session.isViewable(window)) << "the window stays its owner's";
 }
@@ -199,6 +202,102 @@ TEST(SaverWithoutSharedMemory, drawsTheSameFrames)
     EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
 }
 
+// On a 15-, 16- or 24-bit screen the frames reach the window in its own
+// pixels: each channel keeps as many of its top bits as the screen has.
+struct DepthCase
+{
+    const char *name;
+    const char *depth;
+    int redBits;
+    int greenBits;
+    int blueBits;
+    bool sharedMemory = true; // false: a display without it, as one across the network
+};
+
+void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverDepthTest : public ::testing::TestWithParam<DepthCase>
+{
+};
+
+std::vector<QImage> asTheScreenHoldsThem(std::vector<QImage> frames, const DepthCase &c)
+{
+    const auto top = [](int value, int bits) { return value & (0xff << (8 - bits)) & 0xff; };
+    for (QImage &frame : frames) {
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                frame.setPixel(x, y, qRgb(top(qRed(p), c.redBits), top(qGreen(p), c.greenBits), top(qBlue(p), c.blueBits)));
+            }
+        }
+    }
+    return frames;
+}
+
+TEST_P(SaverDepthTest, drawsTheFramesInTheScreensOwnPixels)
+{
+    QStringList serverArguments{ QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1024x768x") + QLatin1String(GetParam().depth) };
+    if (!GetParam().sharedMemory)
+        serverArguments << QStringLiteral("-extension") << QStringLiteral("MIT-SHM");
+    ScreenSession session(ScreenSession::WindowManager::None, serverArguments);
+    if (!session.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    QTemporaryDir runtime;
+    const QStringList environment{ QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() };
+    const std::vector<QImage> frames = asTheScreenHoldsThem(framesFor(firstRunAtSpeed4()), GetParam());
+
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(session.startProgramWith(
+            { QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4") },
+            environment));
+    EXPECT_TRUE(waitUntil([&] { return showsAFrame(session.grab(window), QRect(QPoint(40, 24), Picture), 1, frames); }));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+
+    // The root window of a 1024 x 768 monitor: zoom 1, centred.
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("--root"), QStringLiteral("--speed"), QStringLiteral("4") },
+                                         environment));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsAFrame(session.grab(session.rootWindow()), QRect(QPoint(352, 182), Picture), 1, frames);
+    }));
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
+    EXPECT_EQ(QString::fromLocal8Bit(session.program().readAllStandardError()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saver, SaverDepthTest,
+                         ::testing::Values(DepthCase{ "sixteenBits", "16", 5, 6, 5 },
+                                           DepthCase{ "fifteenBits", "15", 5, 5, 5 },
+                                           DepthCase{ "twentyFourBits", "24", 8, 8, 8 },
+                                           DepthCase{ "sixteenBitsWithoutSharedMemory", "16", 5, 6, 5, false },
+                                           DepthCase{ "fifteenBitsWithoutSharedMemory", "15", 5, 5, 5, false }),
+                         rowName);
+
+// A screen whose colours come from a colour map (8-bit pseudo-colour) takes
+// no frames: one line and the usage status, at once, not a black screen.
+TEST(SaverOnAColourMappedScreen, saysSoAndEnds)
+{
+    ScreenSession session(ScreenSession::WindowManager::None,
+                          { QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x8") });
+    if (!session.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    QTemporaryDir runtime;
+    const QStringList environment{ QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() };
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450));
+    for (const QStringList &arguments : { QStringList{ QStringLiteral("--root") },
+                                          QStringList{ QStringLiteral("--window-id"), hexId(window) } }) {
+        ASSERT_TRUE(session.startProgramWith(arguments, environment));
+        EXPECT_EQ(session.waitForExit(10000), 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        const QString error = QString::fromLocal8Bit(session.program().readAllStandardError());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("vrillane: can't draw into X window 0x"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("8-bit pseudo-colour"))) << error.toStdString();
+        EXPECT_EQ(error.count(QLatin1Char('\n')), 1) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QLatin1Char('\n')));
+    }
+}
+
 // A Wayland session's platform is no use for an X window: the saver takes
 // the X display (Xwayland's) whatever the platform variable says.
 TEST_F(SaverTest, drawsIntoAnXWindowWhateverThePlatformVariableSays)
@@ -221,7 +320,7 @@ TEST_F(SaverTest, rootAloneDrawsOnTheRootWindowsMonitor)
     // The test display's one monitor, 1280 x 1024: zoom 1, centred.
     EXPECT_TRUE(waitForFrame(session.rootWindow(), QRect(QPoint(480, 310), Picture), frames));
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
     EXPECT_EQ(errors(), "");
 }
 
@@ -272,7 +371,7 @@ TEST_F(SaverTest, readsTheStoreAndTheFlagsAndWritesNothing)
                                            QStringLiteral("120") }));
     EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), framesFor(flagged)));
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
 
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(QDir(TestStore::folder()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);

@@ -149,4 +149,22 @@ TEST(SaverUsageTest, namesTheWrongArgumentAndEveryForm)
         EXPECT_NE(text.find(form), std::string::npos) << form;
 }
 
+// A 100,000-character argument is named by its first few dozen bytes, and a
+// UTF-8 sequence is never cut in two.
+TEST(SaverUsageTest, quotesALongArgumentShort)
+{
+    for (const std::string &argument : { std::string(100000, 'q'), "/" + std::string(38, 'x') + "\xc3\xa9" + std::string(5000, 'y') }) {
+        const std::string text = SaverArguments::usage(SaverArguments::parse({ argument }));
+        const std::size_t end = text.find("\" is not");
+        ASSERT_NE(end, std::string::npos) << text.substr(0, 200);
+        EXPECT_LE(end, 48u) << text.substr(0, 200);
+        EXPECT_EQ(text.substr(1, 20), argument.substr(0, 20));
+        EXPECT_EQ(text.substr(end - 3, 3), "...");
+        // No lone lead or continuation byte before the dots.
+        const std::string shown = text.substr(1, end - 4);
+        EXPECT_TRUE(argument.compare(0, shown.size(), shown) == 0);
+        EXPECT_TRUE(shown.size() == argument.size() || (static_cast<unsigned char>(argument[shown.size()]) & 0xc0) != 0x80);
+    }
+}
+
 } // namespace

@@ -136,10 +136,13 @@ protected:
 TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEndsIt)
 {
     const QByteArray store = fileBytes(home.path() + QStringLiteral("/config/RUD.conf"));
-    prepare(daemon, QStringLiteral("xscreensaver"), { QStringLiteral("-no-splash") });
-    // The daemon talks much of what it finds missing here (no system bus).
+    // Verbose, it logs how each of its savers ended.
+    prepare(daemon, QStringLiteral("xscreensaver"), { QStringLiteral("-no-splash"), QStringLiteral("-verbose") });
+    // The daemon talks much of what it finds missing here (no system bus);
+    // what it says of its saver is read at the end.
+    const QString log = home.path() + QStringLiteral("/daemon.log");
     daemon.setStandardOutputFile(QProcess::nullDevice());
-    daemon.setStandardErrorFile(QProcess::nullDevice());
+    daemon.setStandardErrorFile(log);
     daemon.start();
     ASSERT_TRUE(daemon.waitForStarted(10000));
     // Blank as soon as the daemon answers; on a loaded machine it takes a
@@ -175,9 +178,29 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
         return red && blue;
     }));
 
+    // A new run of the saver: the daemon ends the first and reaps it.
+    ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-cycle") }), 0);
+    const int first = saver;
+    int next = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const int pid : programProcesses()) {
+            if (pid != saver && environmentOf(pid).contains(ourHome))
+                next = pid;
+        }
+        return next != 0 && !programProcesses().contains(saver);
+    })) << "the daemon started no second saver";
+    saver = next;
+
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-deactivate") }), 0);
     EXPECT_TRUE(waitUntil([&] { return !programProcesses().contains(saver); })) << "the saver outlived unblanking";
     EXPECT_EQ(fileBytes(home.path() + QStringLiteral("/config/RUD.conf")), store);
+    // The saver ended as the daemon asked it to (by its SIGTERM), which the
+    // daemon takes as normal; the whole log once the daemon is gone.
+    EXPECT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-exit") }), 0);
+    EXPECT_TRUE(daemon.waitForFinished(10000));
+    const QByteArray said = fileBytes(log);
+    EXPECT_TRUE(said.contains("child pid " + QByteArray::number(first) + " (")) << said.toStdString();
+    EXPECT_FALSE(said.contains("abnormally")) << said.toStdString();
 }
 
 } // namespace

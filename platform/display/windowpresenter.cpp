@@ -13,8 +13,9 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegion>
-#include <QSysInfo>
 #include <QWindow>
+
+#include "platform/display/pixellayout.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -24,40 +25,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #endif
 
 #ifdef VRILLANE_HAVE_XCB_SHM
 
 namespace {
-
-// Whether pixels of a Format_RGB32 image, as they lie in memory, are what
-// the window's visual takes: 32 bits a pixel, red, green and blue in the
-// low three bytes, in this machine's byte order.
-bool takesRgb32(xcb_connection_t *connection, std::uint8_t depth, xcb_visualid_t visual)
-{
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if (setup->image_byte_order != (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST))
-        return false;
-    bool fourBytes = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == depth)
-            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
-    }
-    if (!fourBytes)
-        return false;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
-        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == visual)
-                    return d.data->depth == depth && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
-                            && v.data->red_mask == 0xff0000u && v.data->green_mask == 0xff00u
-                            && v.data->blue_mask == 0xffu;
-            }
-        }
-    }
-    return false;
-}
 
 // Marks region of widget, in its coordinates, for repainting, and the same
 // of every child widget under it: Qt leaves an opaque child out of its
@@ -146,6 +120,8 @@ struct WindowPresenter::Private
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = 0;
     std::uint8_t depth = 0;
+    // The window's pixels, which the frames are put in.
+    std::optional<PixelLayout> layout;
     xcb_gcontext_t gc = 0;
     // Frames take turns, so that one answer from the server covers two of
     // them and the answer wanted is in long before it is needed.
@@ -196,7 +172,10 @@ bool WindowPresenter::Private::useWindow(xcb_window_t id)
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
     xcb_get_window_attributes_reply_t *attributes
             = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
-    const bool usable = geometry && attributes && takesRgb32(connection, geometry->depth, attributes->visual);
+    std::string whyNot;
+    layout = geometry && attributes ? PixelLayout::of(connection, geometry->depth, attributes->visual, whyNot)
+                                    : std::nullopt;
+    const bool usable = layout.has_value();
     if (usable)
         depth = geometry->depth;
     std::free(geometry);
@@ -409,19 +388,23 @@ WindowPresenter::Private::Put WindowPresenter::Private::put(xcb_window_t target,
         d->freeAll();
         return Put::Lost;
     }
-    const std::size_t stride = std::size_t(image.bytesPerLine());
-    if (stride / 4 > 0xffff || image.height() > 0xffff || !d->reserve(segment, stride * std::size_t(image.height()))) {
+    // The segment holds the whole image in the window's pixels, rows padded
+    // as the server reads them.
+    const PixelLayout &layout = *d->layout;
+    const std::size_t stride = layout.rowBytes(image.width());
+    const std::size_t pixel = std::size_t(layout.bytesPerPixel());
+    if (image.width() > 0xffff || image.height() > 0xffff
+        || !d->reserve(segment, stride * std::size_t(image.height()))) {
         d->declined = true;
         return Put::Declined;
     }
-    const std::size_t rowBytes = std::size_t(rect.width()) * 4;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const std::size_t at = std::size_t(y) * stride + std::size_t(rect.left()) * 4;
-        std::memcpy(static_cast<char *>(segment.memory) + at, image.constScanLine(y) + std::size_t(rect.left()) * 4,
-                    rowBytes);
+        const std::size_t at = std::size_t(y) * stride + std::size_t(rect.left()) * pixel;
+        layout.convertRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)) + rect.left(), rect.width(),
+                          static_cast<std::uint8_t *>(segment.memory) + at);
     }
     const QPoint to = rect.topLeft() + offset;
-    segment.upload = xcb_shm_put_image_checked(d->connection, d->window, d->gc, std::uint16_t(stride / 4),
+    segment.upload = xcb_shm_put_image_checked(d->connection, d->window, d->gc, std::uint16_t(image.width()),
                                                std::uint16_t(image.height()), std::uint16_t(rect.left()),
                                                std::uint16_t(rect.top()), std::uint16_t(rect.width()),
                                                std::uint16_t(rect.height()), std::int16_t(to.x()),

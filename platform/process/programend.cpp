@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VRILLANE_LEAK_CHECK 1
@@ -31,6 +36,25 @@ void endProgram(int status)
     __lsan_do_leak_check();
 #endif
     std::_Exit(status);
+}
+
+void endBySignal(int signal)
+{
+    std::fflush(nullptr);
+#ifdef VRILLANE_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::signal(signal, SIG_DFL);
+#ifdef Q_OS_UNIX
+    // It may be blocked, as inside its own handler.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+#endif
+    std::raise(signal);
+    // A signal whose default is not to end: the status a shell gives for it.
+    std::_Exit(128 + signal);
 }
 
 void fatalError(const std::string &what)

@@ -9,11 +9,15 @@
 #include <QScreen>
 
 #ifdef VRILLANE_HAVE_XCB_SHM
+#include "platform/display/pixellayout.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 #endif
 
@@ -25,6 +29,7 @@ struct ForeignWindow::Private
     xcb_window_t root = 0;
     std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
+    std::optional<PixelLayout> layout;
     // Exposures come in runs; the region is painted once the last is in.
     QRegion exposed;
 };
@@ -85,9 +90,19 @@ std::unique_ptr<ForeignWindow> ForeignWindow::open(unsigned long id, std::string
         return nullptr;
     }
 
+    std::string why;
+    const std::optional<PixelLayout> layout = PixelLayout::of(connection, geometry->depth, attributes->visual, why);
+    if (!layout) {
+        std::free(geometry);
+        std::free(attributes);
+        error = QStringLiteral("can't draw into X window 0x%1: ").arg(qulonglong(window), 0, 16).toStdString() + why;
+        return nullptr;
+    }
+
     std::unique_ptr<ForeignWindow> foreign(new ForeignWindow);
     foreign->d = std::make_unique<Private>();
     Private &d = *foreign->d;
+    d.layout = layout;
     d.connection = connection;
     d.root = geometry->root;
     d.depth = geometry->depth;
@@ -179,17 +194,21 @@ void ForeignWindow::putImage(const QImage &image, const QRect &rect, const QPoin
 {
     if (m_gone || rect.isEmpty() || image.format() != QImage::Format_RGB32 || !image.rect().contains(rect))
         return;
-    // As many rows a request as the server takes.
-    const std::size_t rowBytes = std::size_t(rect.width()) * 4;
+    // As many rows a request as the server takes, each in the window's own
+    // pixel layout, padded as the server wants.
+    const PixelLayout &layout = *d->layout;
+    const std::size_t rowBytes = layout.rowBytes(rect.width());
     const std::size_t largest = std::size_t(xcb_get_maximum_request_length(d->connection)) * 4 - 64;
     const int rowsAtOnce = std::max(1, int(largest / rowBytes));
     std::vector<std::uint8_t> rows;
     for (int top = rect.top(); top <= rect.bottom(); top += rowsAtOnce) {
         const int count = std::min(rowsAtOnce, rect.bottom() + 1 - top);
-        rows.resize(rowBytes * std::size_t(count));
-        for (int y = 0; y < count; ++y)
-            std::memcpy(rows.data() + rowBytes * std::size_t(y),
-                        image.constScanLine(top + y) + std::size_t(rect.left()) * 4, rowBytes);
+        rows.assign(rowBytes * std::size_t(count), 0);
+        for (int y = 0; y < count; ++y) {
+            const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(top + y)) + rect.left();
+            std::uint8_t *to = rows.data() + rowBytes * std::size_t(y);
+            layout.convertRow(from, rect.width(), to);
+        }
         xcb_put_image(d->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, d->gc, std::uint16_t(rect.width()),
                       std::uint16_t(count), std::int16_t(rect.left() + offset.x()), std::int16_t(top + offset.y()), 0,
                       d->depth, std::uint32_t(rows.size()), rows.data());
