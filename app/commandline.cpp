@@ -195,6 +195,167 @@ std::string optionText(SettingKeys::Id key, OptionRanges::Id range, int position
     return {};
 }
 
+// The parser's options, in the order --help lists them.
+struct ParserOptions
+{
+    QCommandLineOption help{ { QStringLiteral("h"), QStringLiteral("help") },
+                             QStringLiteral("Show this help and exit.") };
+    QCommandLineOption version{ { QStringLiteral("v"), QStringLiteral("version") },
+                                QStringLiteral("Show the program's version and exit.") };
+    QCommandLineOption windowId{ QStringLiteral("window-id"),
+                                 QStringLiteral("Draw into this existing X window (hex 0x... or decimal), as a "
+                                                "screen saver does, instead of opening a window."),
+                                 QStringLiteral("id") };
+    QCommandLineOption root{ QStringLiteral("root"),
+                             QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
+                                            "window XSCREENSAVER_WINDOW names.") };
+    QCommandLineOption zoom{ QStringLiteral("zoom"),
+                             QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
+                                            "to 8; without it, the largest that keeps the picture within half "
+                                            "the monitor's height."),
+                             QStringLiteral("N") };
+    // One for each of optionFlags, in its order.
+    std::vector<QCommandLineOption> flags = flagOptions();
+    QCommandLineOption scheme{ QStringLiteral("scheme"),
+                               QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
+                                              "dialog lists it (\"Red - Blue\" ...)."),
+                               QStringLiteral("scheme") };
+    QCommandLineOption randomColors{ QStringLiteral("random-colors"),
+                                     QStringLiteral("New random atom colours every frame.") };
+    QCommandLineOption twoColors{ QStringLiteral("two-colors"), QStringLiteral("The two fixed atom colours.") };
+
+    static std::vector<QCommandLineOption> flagOptions()
+    {
+        std::vector<QCommandLineOption> options;
+        for (const OptionFlag &flag : optionFlags) {
+            options.emplace_back(QLatin1String(flag.name),
+                                 QLatin1String(flag.description).arg(rangeSpan(OptionRanges::range(flag.range))),
+                                 QLatin1String(flag.valueName));
+        }
+        return options;
+    }
+};
+
+void addOptions(QCommandLineParser &parser, const ParserOptions &options)
+{
+    // -foo is one unknown option, not -f -o -o.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
+    for (const QCommandLineOption *option : { &options.help, &options.version, &options.windowId, &options.root,
+                                              &options.zoom })
+        parser.addOption(*option);
+    for (const QCommandLineOption &option : options.flags)
+        parser.addOption(option);
+    for (const QCommandLineOption *option : { &options.scheme, &options.randomColors, &options.twoColors })
+        parser.addOption(*option);
+}
+
+// The outcome of a command line that ends the program before it reads any
+// option's value: a wrong option or argument, --help or --version.
+std::optional<Outcome> answeredAtOnce(QCommandLineParser &parser, const ParserOptions &options,
+                                      const QStringList &arguments)
+{
+    Outcome outcome;
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString message = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("unknown option '%1'").arg(spelledOption(arguments, unknown.constFirst()));
+        outcome.exitStatus = ExitUsage;
+        outcome.standardError = usageError(message);
+        return outcome;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        outcome.exitStatus = ExitUsage;
+        outcome.standardError = usageError(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
+        return outcome;
+    }
+    if (parser.isSet(options.help)) {
+        outcome.exitStatus = ExitSuccess;
+        outcome.standardOutput = helpText(parser);
+        return outcome;
+    }
+    if (parser.isSet(options.version)) {
+        outcome.exitStatus = ExitSuccess;
+        outcome.standardOutput = programName() + QLatin1Char(' ') + QStringLiteral(VRILLANE_VERSION) + QLatin1Char('\n');
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+// The helix options the flags give for the run, or the message for a wrong
+// value.
+std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const ParserOptions &options,
+                                        Request &request)
+{
+    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
+        const OptionFlag &flag = optionFlags[i];
+        if (!parser.isSet(options.flags[i]))
+            continue;
+        const QString value = parser.value(options.flags[i]);
+        const OptionRanges::Range &range = OptionRanges::range(flag.range);
+        const std::optional<int> position = sliderPosition(value, range);
+        if (!position)
+            return QStringLiteral("--%1 takes %2, not '%3'").arg(QLatin1String(flag.name), rangeText(range), value);
+        request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
+    }
+    if (parser.isSet(options.scheme)) {
+        const std::optional<int> index = schemeIndex(parser.value(options.scheme));
+        if (!index) {
+            return QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not '%2'")
+                    .arg(ColorSchemes::Count - 1)
+                    .arg(parser.value(options.scheme));
+        }
+        request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
+    }
+    const bool randomColors = parser.isSet(options.randomColors);
+    const bool twoColors = parser.isSet(options.twoColors);
+    if (randomColors && twoColors)
+        return QStringLiteral("--random-colors and --two-colors exclude each other");
+    if (randomColors || twoColors)
+        request.overrides.emplace_back(SettingKeys::Option, randomColors ? "1" : "0");
+    return std::nullopt;
+}
+
+// Where the run draws and at what zoom, or the message for a wrong value.
+std::optional<QString> readTarget(const QCommandLineParser &parser, const ParserOptions &options,
+                                  const QString &saverWindow, Request &request)
+{
+    if (parser.isSet(options.windowId)) {
+        const std::optional<unsigned long> id = parseWindowId(parser.value(options.windowId));
+        if (!id) {
+            return QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not '%1'")
+                    .arg(parser.value(options.windowId));
+        }
+        request.target = Target::ForeignWindow;
+        request.windowId = *id;
+    } else if (parser.isSet(options.root)) {
+        request.target = Target::RootWindow;
+        // A daemon names the window it made for its saver here.
+        if (!saverWindow.isEmpty()) {
+            const std::optional<unsigned long> id = parseWindowId(saverWindow);
+            if (!id)
+                return QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: '%1'").arg(saverWindow);
+            request.target = Target::ForeignWindow;
+            request.windowId = *id;
+        }
+    }
+    if (parser.isSet(options.zoom)) {
+        const std::optional<long long> n = wholeNumber(parser.value(options.zoom));
+        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
+            return QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
+                    .arg(SaverLayout::MaximumZoom)
+                    .arg(parser.value(options.zoom));
+        }
+        if (request.target == Target::MainWindow)
+            return QStringLiteral("--zoom is for the saver's windows: give --window-id or --root");
+        request.zoom = int(*n);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QStringList withoutQtOptions(const QStringList &arguments)
@@ -254,138 +415,18 @@ std::optional<unsigned long> parseWindowId(const QString &text)
 Outcome parse(const QStringList &arguments, const QString &saverWindow)
 {
     QCommandLineParser parser;
-    // -foo is one unknown option, not -f -o -o.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
-                                     QStringLiteral("Show the program's version and exit."));
-    parser.addOption(help);
-    parser.addOption(version);
-    const QCommandLineOption windowId(QStringLiteral("window-id"),
-                                      QStringLiteral("Draw into this existing X window (hex 0x... or decimal), as a "
-                                                     "screen saver does, instead of opening a window."),
-                                      QStringLiteral("id"));
-    const QCommandLineOption root(QStringLiteral("root"),
-                                  QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
-                                                 "window XSCREENSAVER_WINDOW names."));
-    const QCommandLineOption zoom(QStringLiteral("zoom"),
-                                  QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
-                                                 "to 8; without it, the largest that keeps the picture within half "
-                                                 "the monitor's height."),
-                                  QStringLiteral("N"));
-    parser.addOption(windowId);
-    parser.addOption(root);
-    parser.addOption(zoom);
-    std::vector<QCommandLineOption> flagOptions;
-    for (const OptionFlag &flag : optionFlags) {
-        flagOptions.emplace_back(QLatin1String(flag.name),
-                                 QLatin1String(flag.description).arg(rangeSpan(OptionRanges::range(flag.range))),
-                                 QLatin1String(flag.valueName));
-        parser.addOption(flagOptions.back());
-    }
-    const QCommandLineOption scheme(QStringLiteral("scheme"),
-                                    QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
-                                                   "dialog lists it (\"Red - Blue\" ...)."),
-                                    QStringLiteral("scheme"));
-    const QCommandLineOption randomColors(QStringLiteral("random-colors"),
-                                          QStringLiteral("New random atom colours every frame."));
-    const QCommandLineOption twoColors(QStringLiteral("two-colors"),
-                                       QStringLiteral("The two fixed atom colours."));
-    parser.addOption(scheme);
-    parser.addOption(randomColors);
-    parser.addOption(twoColors);
+    const ParserOptions options;
+    addOptions(parser, options);
+    if (std::optional<Outcome> answered = answeredAtOnce(parser, options, arguments))
+        return *answered;
 
     Outcome outcome;
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        const QString message = unknown.isEmpty()
-            ? parser.errorText()
-            : QStringLiteral("unknown option '%1'").arg(spelledOption(arguments, unknown.constFirst()));
+    std::optional<QString> error = readHelixOptions(parser, options, outcome.request);
+    if (!error)
+        error = readTarget(parser, options, saverWindow, outcome.request);
+    if (error) {
         outcome.exitStatus = ExitUsage;
-        outcome.standardError = usageError(message);
-        return outcome;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty()) {
-        outcome.exitStatus = ExitUsage;
-        outcome.standardError = usageError(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
-        return outcome;
-    }
-    if (parser.isSet(help)) {
-        outcome.exitStatus = ExitSuccess;
-        outcome.standardOutput = helpText(parser);
-    } else if (parser.isSet(version)) {
-        outcome.exitStatus = ExitSuccess;
-        outcome.standardOutput = programName() + QLatin1Char(' ') + QStringLiteral(VRILLANE_VERSION) + QLatin1Char('\n');
-    }
-    if (outcome.exitStatus)
-        return outcome;
-
-    const auto fail = [&](const QString &message) {
-        outcome.exitStatus = ExitUsage;
-        outcome.standardError = oneLine(message);
-        return outcome;
-    };
-    Request &request = outcome.request;
-    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
-        const OptionFlag &flag = optionFlags[i];
-        if (!parser.isSet(flagOptions[i]))
-            continue;
-        const QString value = parser.value(flagOptions[i]);
-        const OptionRanges::Range &range = OptionRanges::range(flag.range);
-        const std::optional<int> position = sliderPosition(value, range);
-        if (!position) {
-            return fail(QStringLiteral("--%1 takes %2, not '%3'")
-                                .arg(QLatin1String(flag.name), rangeText(range), value));
-        }
-        request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
-    }
-    if (parser.isSet(scheme)) {
-        const std::optional<int> index = schemeIndex(parser.value(scheme));
-        if (!index) {
-            return fail(QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not '%2'")
-                                .arg(ColorSchemes::Count - 1)
-                                .arg(parser.value(scheme)));
-        }
-        request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
-    }
-    if (parser.isSet(randomColors) && parser.isSet(twoColors))
-        return fail(QStringLiteral("--random-colors and --two-colors exclude each other"));
-    if (parser.isSet(randomColors) || parser.isSet(twoColors))
-        request.overrides.emplace_back(SettingKeys::Option, parser.isSet(randomColors) ? "1" : "0");
-
-    if (parser.isSet(windowId)) {
-        const std::optional<unsigned long> id = parseWindowId(parser.value(windowId));
-        if (!id) {
-            return fail(QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not '%1'")
-                                .arg(parser.value(windowId)));
-        }
-        request.target = Target::ForeignWindow;
-        request.windowId = *id;
-    } else if (parser.isSet(root)) {
-        request.target = Target::RootWindow;
-        // A daemon names the window it made for its saver here.
-        if (!saverWindow.isEmpty()) {
-            const std::optional<unsigned long> id = parseWindowId(saverWindow);
-            if (!id)
-                return fail(QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: '%1'").arg(saverWindow));
-            request.target = Target::ForeignWindow;
-            request.windowId = *id;
-        }
-    }
-    if (parser.isSet(zoom)) {
-        const std::optional<long long> n = wholeNumber(parser.value(zoom));
-        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
-            return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not '%2'")
-                                .arg(SaverLayout::MaximumZoom)
-                                .arg(parser.value(zoom)));
-        }
-        if (request.target == Target::MainWindow)
-            return fail(QStringLiteral("--zoom is for the saver's windows: give --window-id or --root"));
-        request.zoom = int(*n);
+        outcome.standardError = oneLine(*error);
     }
     return outcome;
 }
