@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "app/rounding.h"
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
 #include "saver/saverlayout.h"
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -149,7 +149,8 @@ std::optional<long long> wholeNumber(const QString &text)
 }
 
 // The slider position a flag's value stands for. A value between two
-// positions takes the nearer, as the dialog does with a stored one.
+// positions takes the nearer, and of two as near the even one, as the
+// dialog does with a stored one.
 std::optional<int> sliderPosition(const QString &text, const OptionRanges::Range &range)
 {
     long long position = 0;
@@ -162,7 +163,13 @@ std::optional<int> sliderPosition(const QString &text, const OptionRanges::Range
         static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
         if (!decimal.match(text).hasMatch())
             return std::nullopt;
-        position = std::llround(text.toDouble() * range.divisor);
+        // The same product a stored value's position comes from, so that
+        // both round alike; a value far outside the slider fails below
+        // without reaching the rounding.
+        const double scaled = text.toDouble() * range.divisor;
+        if (!(scaled > range.minimum - 1 && scaled < range.maximum + 1))
+            return std::nullopt;
+        position = RoundToInt32(scaled);
     }
     if (position < range.minimum || position > range.maximum)
         return std::nullopt;

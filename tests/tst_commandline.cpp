@@ -1,6 +1,7 @@
 // The command line: what each argument list asks for, what it prints, and
 // the name the program gives itself on the desktop.
 #include "app/commandline.h"
+#include "saver/saveroptions.h"
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>
@@ -234,6 +235,56 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{ "randomColors", { arg("--random-colors") }, "", Target::MainWindow, 0, 0, { { Option, "1" } } },
         FlagCase{ "twoColors", { arg("-two-colors"), arg("-root") }, "", Target::RootWindow, 0, 0,
                   { { Option, "0" } } }),
+    rowName);
+
+// A flag's value between two slider steps lands where the same value stored
+// does: on the nearer step, and on the even one of two as near.
+struct HalfStepCase
+{
+    const char *name;
+    const char *flag;
+    SettingKeys::Id key;
+    const char *value;
+    const char *expected;
+};
+
+void PrintTo(const HalfStepCase &c, std::ostream *os) { *os << c.name; }
+
+using HalfStepTest = ::testing::TestWithParam<HalfStepCase>;
+
+// The value the saver draws with when the store holds text for key.
+double storedAs(SettingKeys::Id key, const std::string &text)
+{
+    const HelixOptions options = SaverOptions::read(
+        [&](const SettingKey &wanted) -> std::optional<std::string> {
+            if (&wanted == &SettingKeys::key(key))
+                return text;
+            return std::nullopt;
+        },
+        159);
+    return key == SettingKeys::Speed ? options.Fart : options.LineSpace;
+}
+
+TEST_P(HalfStepTest, roundsAsAStoredValue)
+{
+    const HalfStepCase &c = GetParam();
+    const CommandLine::Outcome outcome =
+        parseAfter(QStringLiteral("vrillane"), { QLatin1String(c.flag), QLatin1String(c.value) });
+    ASSERT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
+    ASSERT_EQ(outcome.request.overrides.size(), 1u);
+    EXPECT_EQ(outcome.request.overrides.front(), std::pair(c.key, std::string(c.expected)));
+    EXPECT_DOUBLE_EQ(storedAs(c.key, c.value), storedAs(c.key, outcome.request.overrides.front().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, HalfStepTest,
+    ::testing::Values(HalfStepCase{ "speedHalfDownToEven", "--speed", SettingKeys::Speed, "3.25", "3.2" },
+                      HalfStepCase{ "speedHalfUpToEven", "--speed", SettingKeys::Speed, "3.35", "3.4" },
+                      HalfStepCase{ "speedLowHalf", "--speed", SettingKeys::Speed, "0.25", "0.2" },
+                      HalfStepCase{ "speedTopHalf", "--speed", SettingKeys::Speed, "3.95", "4" },
+                      HalfStepCase{ "lineSpaceHalfDownToEven", "--line-space", SettingKeys::LineSpace, "5.25", "5.2" },
+                      HalfStepCase{ "lineSpaceHalfUpToEven", "--line-space", SettingKeys::LineSpace, "6.55", "6.6" },
+                      HalfStepCase{ "lineSpaceNotAHalf", "--line-space", SettingKeys::LineSpace, "2.251", "2.3" }),
     rowName);
 
 // A wrong value: status 2 and one line naming the flag and what it takes.
