@@ -230,6 +230,22 @@ struct ParserOptions
     QCommandLineOption randomColors{ QStringLiteral("random-colors"),
                                      QStringLiteral("New random atom colours every frame.") };
     QCommandLineOption twoColors{ QStringLiteral("two-colors"), QStringLiteral("The two fixed atom colours.") };
+    // The flags every screen saver of the classic collection takes, which
+    // users give by habit.
+    QCommandLineOption window{ QStringLiteral("window"),
+                               QStringLiteral("Draw in the program's own window (what a run without --root does); "
+                                              "of --root and -window the last given counts.") };
+    QCommandLineOption delay{ QStringLiteral("delay"),
+                              QStringLiteral("Pause after each frame in microseconds, 0 to 100000, in place of "
+                                             "--sleep (the last given counts); the program pauses in whole "
+                                             "milliseconds, the nearest."),
+                              QStringLiteral("microseconds") };
+    QCommandLineOption frameRate{ QStringLiteral("fps"),
+                                  QStringLiteral("Show the frames per second, and the share of each frame spent "
+                                                 "drawing, in the bottom left corner.") };
+    QCommandLineOption install{ QStringLiteral("install"),
+                                QStringLiteral("Accepted and ignored: the program needs no colour map of its own. "
+                                               "So is -visual with its value.") };
 
     static std::vector<QCommandLineOption> flagOptions()
     {
@@ -254,8 +270,26 @@ void addOptions(QCommandLineParser &parser, const ParserOptions &options)
         parser.addOption(*option);
     for (const QCommandLineOption &option : options.flags)
         parser.addOption(option);
-    for (const QCommandLineOption *option : { &options.scheme, &options.randomColors, &options.twoColors })
+    for (const QCommandLineOption *option : { &options.scheme, &options.randomColors, &options.twoColors,
+                                              &options.window, &options.delay, &options.frameRate,
+                                              &options.install })
         parser.addOption(*option);
+}
+
+// Whether option was given, and given after the last of other.
+bool givenLast(const QCommandLineParser &parser, const QCommandLineOption &option, const QCommandLineOption &other)
+{
+    const QStringList given = parser.optionNames();
+    const auto lastOf = [&](const QCommandLineOption &wanted) {
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (wanted.names().contains(given.at(i)))
+                last = i;
+        }
+        return last;
+    };
+    const qsizetype at = lastOf(option);
+    return at >= 0 && at > lastOf(other);
 }
 
 // The outcome of a command line that ends the program before it reads any
@@ -317,6 +351,21 @@ std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const 
         }
         request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
     }
+    if (parser.isSet(options.delay) && givenLast(parser, options.delay, options.flags[OptionRanges::Sleep])) {
+        const QString value = parser.value(options.delay);
+        const std::optional<long long> microseconds = wholeNumber(value);
+        const OptionRanges::Range &range = OptionRanges::range(OptionRanges::Sleep);
+        if (!microseconds || *microseconds < range.minimum * 1000LL || *microseconds > range.maximum * 1000LL) {
+            return QStringLiteral("-delay takes a whole number of microseconds from %1 to %2, not '%3'")
+                    .arg(range.minimum * 1000)
+                    .arg(range.maximum * 1000)
+                    .arg(value);
+        }
+        std::erase_if(request.overrides, [](const auto &entry) { return entry.first == SettingKeys::Sleep; });
+        const int milliseconds = RoundToInt32(double(*microseconds) / 1000);
+        request.overrides.emplace_back(SettingKeys::Sleep,
+                                       optionText(SettingKeys::Sleep, OptionRanges::Sleep, milliseconds));
+    }
     const bool randomColors = parser.isSet(options.randomColors);
     const bool twoColors = parser.isSet(options.twoColors);
     if (randomColors && twoColors)
@@ -338,7 +387,7 @@ std::optional<QString> readTarget(const QCommandLineParser &parser, const Parser
         }
         request.target = Target::ForeignWindow;
         request.windowId = *id;
-    } else if (parser.isSet(options.root)) {
+    } else if (parser.isSet(options.root) && givenLast(parser, options.root, options.window)) {
         request.target = Target::RootWindow;
         // A daemon names the window it made for its saver here.
         if (!saverWindow.isEmpty()) {
@@ -360,6 +409,7 @@ std::optional<QString> readTarget(const QCommandLineParser &parser, const Parser
             return QStringLiteral("--zoom is for the saver's windows: give --window-id or --root");
         request.zoom = int(*n);
     }
+    request.frameRate = parser.isSet(options.frameRate);
     return std::nullopt;
 }
 

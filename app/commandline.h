@@ -30,6 +30,8 @@ struct Request
     unsigned long windowId = 0;
     // The saver picture's zoom; 0 for the one that fits the monitor.
     int zoom = 0;
+    // A readout of the frame rate in a corner of the picture.
+    bool frameRate = false;
     // The options the flags give for this run, as stored texts.
     StoredSettings::Texts overrides;
 };

@@ -123,7 +123,7 @@ TEST_P(ParseTest, asksForWhatTheArgumentsSay)
                                     "--root", "--zoom <N>", "--sleep <ms>", "--speed <degrees>", "--atom <pixels>",
                                     "--tilt <degrees>", "--line-space <pixels>", "--for-each-line <degrees>",
                                     "--width <pixels>", "--lines <count>", "--scheme <scheme>", "--random-colors",
-                                    "--two-colors" })
+                                    "--two-colors", "--window", "--delay <microseconds>", "--fps", "--install" })
             EXPECT_TRUE(outcome.standardOutput.contains(QLatin1String(option))) << option;
         EXPECT_TRUE(outcome.standardOutput.endsWith(QLatin1Char('\n')));
     }
@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{ "afterDoubleDash", { arg("--"), arg("--help") }, 2, Prints::Nothing,
                    "unexpected argument '--help'" },
         ParseCase{ "loneDash", { arg("-") }, 2, Prints::Nothing, "unexpected argument '-'" },
+        ParseCase{ "unknownCollectionFlag", { arg("-root"), arg("-mono") }, 2, Prints::Nothing,
+                   "unknown option '-mono'" },
+        ParseCase{ "valueOnTheWindowFlag", { arg("-window=1") }, 2, Prints::Nothing,
+                   "Unexpected value after '-window'." },
         ParseCase{ "valueOnAFlag", { arg("--help=yes") }, 2, Prints::Nothing, "Unexpected value after '--help'." }),
     rowName);
 
@@ -170,6 +174,7 @@ struct FlagCase
     unsigned long windowId;
     int zoom;
     Texts overrides;
+    bool frameRate = false;
 };
 
 void PrintTo(const FlagCase &c, std::ostream *os) { *os << c.name; }
@@ -187,6 +192,7 @@ TEST_P(FlagTest, givesTheRunItsTargetAndOptions)
     EXPECT_EQ(outcome.request.windowId, c.windowId);
     EXPECT_EQ(outcome.request.zoom, c.zoom);
     EXPECT_EQ(outcome.request.overrides, c.overrides);
+    EXPECT_EQ(outcome.request.frameRate, c.frameRate);
 }
 
 using CommandLine::Target;
@@ -234,7 +240,32 @@ INSTANTIATE_TEST_SUITE_P(
                   { { ListIndex, "16" } } },
         FlagCase{ "randomColors", { arg("--random-colors") }, "", Target::MainWindow, 0, 0, { { Option, "1" } } },
         FlagCase{ "twoColors", { arg("-two-colors"), arg("-root") }, "", Target::RootWindow, 0, 0,
-                  { { Option, "0" } } }),
+                  { { Option, "0" } } },
+        // The flags of the classic collection's savers.
+        FlagCase{ "installIgnored", { arg("-install"), arg("-root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "installDoubleDash", { arg("--install") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "window", { arg("-window") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "windowAfterRoot", { arg("-root"), arg("-window") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "windowAfterRootWithTheDaemonsWindow", { arg("--root"), arg("--window") }, "0x600008",
+                  Target::MainWindow, 0, 0, {} },
+        FlagCase{ "rootAfterWindow", { arg("-window"), arg("-root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "windowIdOverWindow", { arg("-window"), arg("-window-id"), arg("0x42") }, "", Target::ForeignWindow,
+                  0x42, 0, {} },
+        FlagCase{ "delayInMicroseconds", { arg("-root"), arg("-delay"), arg("20000") }, "", Target::RootWindow, 0, 0,
+                  { { Sleep, "20" } } },
+        FlagCase{ "delayMost", { arg("--delay=100000") }, "", Target::MainWindow, 0, 0, { { Sleep, "100" } } },
+        FlagCase{ "delayNone", { arg("-delay"), arg("0") }, "", Target::MainWindow, 0, 0, { { Sleep, "0" } } },
+        FlagCase{ "delayHalfDownToEven", { arg("-delay"), arg("2500") }, "", Target::MainWindow, 0, 0,
+                  { { Sleep, "2" } } },
+        FlagCase{ "delayHalfUpToEven", { arg("-delay"), arg("3500") }, "", Target::MainWindow, 0, 0,
+                  { { Sleep, "4" } } },
+        FlagCase{ "delayAfterSleep", { arg("--sleep"), arg("5"), arg("-delay"), arg("7000") }, "", Target::MainWindow,
+                  0, 0, { { Sleep, "7" } } },
+        FlagCase{ "sleepAfterDelay", { arg("-delay"), arg("7000"), arg("--sleep"), arg("5") }, "", Target::MainWindow,
+                  0, 0, { { Sleep, "5" } } },
+        FlagCase{ "frameRate", { arg("-fps") }, "", Target::MainWindow, 0, 0, {}, true },
+        FlagCase{ "frameRateDoubleDashOnRoot", { arg("--fps"), arg("-root") }, "", Target::RootWindow, 0, 0, {},
+                  true }),
     rowName);
 
 // A flag's value between two slider steps lands where the same value stored
@@ -361,6 +392,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0x100000000'" },
         BadFlagCase{ "windowIdBadHex", { arg("-window-id"), arg("0xg1") }, "",
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0xg1'" },
+        BadFlagCase{ "delayAbove", { arg("-delay"), arg("100001") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '100001'" },
+        BadFlagCase{ "delayNegative", { arg("-delay"), arg("-1") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '-1'" },
+        BadFlagCase{ "delayNotWhole", { arg("--delay"), arg("1.5") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '1.5'" },
+        BadFlagCase{ "zoomWithWindowLast", { arg("-root"), arg("-window"), arg("--zoom"), arg("2") }, "",
+                     "--zoom is for the saver's windows: give --window-id or --root" },
         BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window",
                      "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
     rowName);
@@ -396,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                        { arg("--speed"), arg("2") } },
         QtOptionsCase{ "doubleDash", { arg("--platform"), arg("offscreen"), arg("--root") }, { arg("--root") } },
         QtOptionsCase{ "display", { arg("-display"), arg(":3"), arg("-root") }, { arg("-root") } },
+        QtOptionsCase{ "visualWithItsValue", { arg("-visual"), arg("default"), arg("-root") }, { arg("-root") } },
+        QtOptionsCase{ "visualInline", { arg("--visual=0x21"), arg("-fps") }, { arg("-fps") } },
         QtOptionsCase{ "flags", { arg("-reverse"), arg("-sync"), arg("--lines"), arg("20") },
                        { arg("--lines"), arg("20") } },
         QtOptionsCase{ "afterDoubleDashKept", { arg("--"), arg("-style"), arg("x") },
@@ -452,6 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{ "version", { arg("-v") }, 0, Prints::Version, nullptr },
         ProgramCase{ "qtOptionsAreTakenFirst", { arg("-style"), arg("fusion"), arg("--version") }, 0,
                      Prints::Version, nullptr },
+        ProgramCase{ "collectionFlags",
+                     { arg("-install"), arg("-visual"), arg("best"), arg("-fps"), arg("-delay"), arg("10000"),
+                       arg("-window"), arg("--version") },
+                     0, Prints::Version, nullptr },
         ProgramCase{ "unknownOption", { arg("--foo") }, 2, Prints::Nothing, "unknown option '--foo'" },
         ProgramCase{ "positional", { arg("file") }, 2, Prints::Nothing, "unexpected argument 'file'" }),
     rowName);
