@@ -4,6 +4,7 @@
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
 #include "saver/saverlayout.h"
+#include "saver/saveroptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -230,6 +231,10 @@ struct ParserOptions
     QCommandLineOption randomColors{ QStringLiteral("random-colors"),
                                      QStringLiteral("New random atom colours every frame.") };
     QCommandLineOption twoColors{ QStringLiteral("two-colors"), QStringLiteral("The two fixed atom colours.") };
+    QCommandLineOption defaults{ QStringLiteral("defaults"),
+                                 QStringLiteral("Start from a first run's options, not from the stored ones, "
+                                                "which stay as they are: what the saver's settings panel shows "
+                                                "at its defaults.") };
     // The flags every screen saver of the classic collection takes, which
     // users give by habit.
     QCommandLineOption window{ QStringLiteral("window"),
@@ -271,9 +276,31 @@ void addOptions(QCommandLineParser &parser, const ParserOptions &options)
     for (const QCommandLineOption &option : options.flags)
         parser.addOption(option);
     for (const QCommandLineOption *option : { &options.scheme, &options.randomColors, &options.twoColors,
-                                              &options.window, &options.delay, &options.frameRate,
+                                              &options.defaults, &options.window, &options.delay, &options.frameRate,
                                               &options.install })
         parser.addOption(*option);
+}
+
+// Gives the run the option's text in place of any it has.
+void setOverride(Request &request, SettingKeys::Id key, std::string text)
+{
+    for (auto &[id, given] : request.overrides) {
+        if (id == key) {
+            given = std::move(text);
+            return;
+        }
+    }
+    request.overrides.emplace_back(key, std::move(text));
+}
+
+// A first run's options, its atom colours those it shows where none are
+// stored, as the texts of a run's overrides.
+StoredSettings::Texts firstRunTexts()
+{
+    HelixOptions options = StoredSettings::defaultOptions();
+    options.ColorA = SaverOptions::DesignColorA;
+    options.ColorB = SaverOptions::DesignColorB;
+    return StoredSettings::optionTexts(options, options.C);
 }
 
 // Whether option was given, and given after the last of other.
@@ -331,6 +358,8 @@ std::optional<Outcome> answeredAtOnce(QCommandLineParser &parser, const ParserOp
 std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const ParserOptions &options,
                                         Request &request)
 {
+    if (parser.isSet(options.defaults))
+        request.overrides = firstRunTexts();
     for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
         const OptionFlag &flag = optionFlags[i];
         if (!parser.isSet(options.flags[i]))
@@ -340,7 +369,7 @@ std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const 
         const std::optional<int> position = sliderPosition(value, range);
         if (!position)
             return QStringLiteral("--%1 takes %2, not '%3'").arg(QLatin1String(flag.name), rangeText(range), value);
-        request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
+        setOverride(request, flag.key, optionText(flag.key, flag.range, *position));
     }
     if (parser.isSet(options.scheme)) {
         const std::optional<int> index = schemeIndex(parser.value(options.scheme));
@@ -349,7 +378,7 @@ std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const 
                     .arg(ColorSchemes::Count - 1)
                     .arg(parser.value(options.scheme));
         }
-        request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
+        setOverride(request, SettingKeys::ListIndex, std::to_string(*index));
     }
     if (parser.isSet(options.delay) && givenLast(parser, options.delay, options.flags[OptionRanges::Sleep])) {
         const QString value = parser.value(options.delay);
@@ -361,17 +390,15 @@ std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const 
                     .arg(range.maximum * 1000)
                     .arg(value);
         }
-        std::erase_if(request.overrides, [](const auto &entry) { return entry.first == SettingKeys::Sleep; });
         const int milliseconds = RoundToInt32(double(*microseconds) / 1000);
-        request.overrides.emplace_back(SettingKeys::Sleep,
-                                       optionText(SettingKeys::Sleep, OptionRanges::Sleep, milliseconds));
+        setOverride(request, SettingKeys::Sleep, optionText(SettingKeys::Sleep, OptionRanges::Sleep, milliseconds));
     }
     const bool randomColors = parser.isSet(options.randomColors);
     const bool twoColors = parser.isSet(options.twoColors);
     if (randomColors && twoColors)
         return QStringLiteral("--random-colors and --two-colors exclude each other");
     if (randomColors || twoColors)
-        request.overrides.emplace_back(SettingKeys::Option, randomColors ? "1" : "0");
+        setOverride(request, SettingKeys::Option, randomColors ? "1" : "0");
     return std::nullopt;
 }
 

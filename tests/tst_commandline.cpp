@@ -123,7 +123,7 @@ TEST_P(ParseTest, asksForWhatTheArgumentsSay)
                                     "--root", "--zoom <N>", "--sleep <ms>", "--speed <degrees>", "--atom <pixels>",
                                     "--tilt <degrees>", "--line-space <pixels>", "--for-each-line <degrees>",
                                     "--width <pixels>", "--lines <count>", "--scheme <scheme>", "--random-colors",
-                                    "--two-colors", "--window", "--delay <microseconds>", "--fps", "--install" })
+                                    "--two-colors", "--defaults", "--window", "--delay <microseconds>", "--fps", "--install" })
             EXPECT_TRUE(outcome.standardOutput.contains(QLatin1String(option))) << option;
         EXPECT_TRUE(outcome.standardOutput.endsWith(QLatin1Char('\n')));
     }
@@ -263,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                   0, 0, { { Sleep, "7" } } },
         FlagCase{ "sleepAfterDelay", { arg("-delay"), arg("7000"), arg("--sleep"), arg("5") }, "", Target::MainWindow,
                   0, 0, { { Sleep, "5" } } },
+        // A first run's options in place of the stored ones, the flags' over them.
+        FlagCase{ "defaults", { arg("-root"), arg("--defaults"), arg("--speed"), arg("2.5"), arg("--random-colors") },
+                  "", Target::RootWindow, 0, 0,
+                  { { Sleep, "0" }, { Speed, "2.5" }, { ColorA, "16711680" }, { ColorB, "255" }, { Option, "1" },
+                    { Atom, "3" }, { Angle, "15" }, { ListIndex, "0" }, { LineSpace, "7" }, { Degrees, "10" },
+                    { DNAWidth, "50" }, { NumberOfLines, "50" } } },
         FlagCase{ "frameRate", { arg("-fps") }, "", Target::MainWindow, 0, 0, {}, true },
         FlagCase{ "frameRateDoubleDashOnRoot", { arg("--fps"), arg("-root") }, "", Target::RootWindow, 0, 0, {},
                   true }),
