@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "helix/rud.h"
 #include "platform/display/displayguard.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
@@ -36,12 +37,14 @@ int main(int argc, char **argv)
         return *status;
     RunOverrides::set(outcome.request.overrides);
     if (outcome.request.target != CommandLine::Target::MainWindow)
-        return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom);
+        return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom, outcome.request.frameRate);
 
     // Without a display Qt would abort: one line and a failure status instead.
     DisplayGuard guard(CommandLine::ExitRuntimeError);
     Application app(argc, argv);
     guard.release();
     CommandLine::identifyApplication();
+    if (outcome.request.frameRate)
+        RUD::instance()->showFrameRate();
     return runProgram();
 }
