@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ void print(std::FILE *stream, const QString &text)
 constexpr const char *qtOptionsWithValue[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
     "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "style", "stylesheet",
-    "visual", "ncols", "cmap", "qmljsdebugger", "qwindowscreen",
+    "ncols", "cmap", "qmljsdebugger", "qwindowscreen",
 };
 constexpr const char *qtFlags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
 
@@ -250,7 +251,7 @@ struct ParserOptions
                                                  "drawing, in the bottom left corner.") };
     QCommandLineOption install{ QStringLiteral("install"),
                                 QStringLiteral("Accepted and ignored: the program needs no colour map of its own. "
-                                               "So is -visual with its value.") };
+                                               "So is -visual with its value: the program picks its visual.") };
 
     static std::vector<QCommandLineOption> flagOptions()
     {
@@ -474,6 +475,30 @@ QStringList withoutQtOptions(const QStringList &arguments)
         kept << argument;
     }
     return kept;
+}
+
+void dropIgnoredOptions(int &argc, char **argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) {
+            // The rest as it stands.
+            while (i < argc)
+                argv[kept++] = argv[i++];
+            break;
+        }
+        const char *bare = argument[0] == '-' && argument[1] == '-' ? argument + 1 : argument;
+        if (std::strcmp(bare, "-visual") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (std::strncmp(bare, "-visual=", 8) == 0)
+            continue;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
 }
 
 std::optional<unsigned long> parseWindowId(const QString &text)

@@ -50,6 +50,12 @@ struct Outcome
 // name or path first.
 QStringList withoutQtOptions(const QStringList &arguments);
 
+// Takes -visual and its value out of the program's arguments, before the
+// application object sees them: the program accepts it, as the classic
+// collection's savers all do, and ignores it, where Qt's X11 platform would
+// look for that visual for its windows (and crash on one that isn't there).
+void dropIgnoredOptions(int &argc, char **argv);
+
 // Reads the arguments, the program's name or path first, Qt's options taken
 // out. saverWindow is the XSCREENSAVER_WINDOW variable, the window a
 // screen-saver daemon made for --root, or empty.

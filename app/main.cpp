@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     // Windows starts a screen saver with a command line of its own.
     if (const std::optional<SaverArguments::Request> saver = SaverProgram::request(argc, argv))
         return SaverProgram::run(argc, argv, *saver);
+    CommandLine::dropIgnoredOptions(argc, argv);
     // The command line first: --help, --version and a wrong option need no
     // display.
     const QStringList arguments = argumentsOf(argc, argv);

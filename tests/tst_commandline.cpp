@@ -441,14 +441,56 @@ INSTANTIATE_TEST_SUITE_P(
                        { arg("--speed"), arg("2") } },
         QtOptionsCase{ "doubleDash", { arg("--platform"), arg("offscreen"), arg("--root") }, { arg("--root") } },
         QtOptionsCase{ "display", { arg("-display"), arg(":3"), arg("-root") }, { arg("-root") } },
-        QtOptionsCase{ "visualWithItsValue", { arg("-visual"), arg("default"), arg("-root") }, { arg("-root") } },
-        QtOptionsCase{ "visualInline", { arg("--visual=0x21"), arg("-fps") }, { arg("-fps") } },
         QtOptionsCase{ "flags", { arg("-reverse"), arg("-sync"), arg("--lines"), arg("20") },
                        { arg("--lines"), arg("20") } },
         QtOptionsCase{ "afterDoubleDashKept", { arg("--"), arg("-style"), arg("x") },
                        { arg("--"), arg("-style"), arg("x") } },
         QtOptionsCase{ "ownOptionsKept", { arg("--window-id"), arg("0x5"), arg("-platformx") },
                        { arg("--window-id"), arg("0x5"), arg("-platformx") } }),
+    rowName);
+
+// -visual and its value leave the program's arguments before Qt sees them.
+struct DroppedCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> kept;
+};
+
+void PrintTo(const DroppedCase &c, std::ostream *os) { *os << c.name; }
+
+using DroppedTest = ::testing::TestWithParam<DroppedCase>;
+
+TEST_P(DroppedTest, leavesTheRest)
+{
+    const DroppedCase &c = GetParam();
+    std::vector<std::string> texts{ "vrillane" };
+    texts.insert(texts.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int argc = int(texts.size());
+    CommandLine::dropIgnoredOptions(argc, argv.data());
+
+    std::vector<std::string> kept{ "vrillane" };
+    kept.insert(kept.end(), c.kept.begin(), c.kept.end());
+    ASSERT_EQ(argc, int(kept.size()));
+    for (int i = 0; i < argc; ++i)
+        EXPECT_EQ(argv[std::size_t(i)], kept[std::size_t(i)]) << i;
+    EXPECT_EQ(argv[std::size_t(argc)], nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DroppedTest,
+    ::testing::Values(DroppedCase{ "none", { "-root", "-fps" }, { "-root", "-fps" } },
+                      DroppedCase{ "visualWithItsValue", { "-visual", "default", "-root" }, { "-root" } },
+                      DroppedCase{ "doubleDash", { "-install", "--visual", "0x21", "-fps" }, { "-install", "-fps" } },
+                      DroppedCase{ "inlineValue", { "-visual=best", "--speed", "2" }, { "--speed", "2" } },
+                      DroppedCase{ "lastWithoutValue", { "-root", "-visual" }, { "-root" } },
+                      DroppedCase{ "otherNamesKept", { "-visuals", "-visual-id", "visual" },
+                                   { "-visuals", "-visual-id", "visual" } },
+                      DroppedCase{ "afterDoubleDashKept", { "--", "-visual", "x" }, { "--", "-visual", "x" } }),
     rowName);
 
 // The desktop matches windows to the installed desktop file by this name.

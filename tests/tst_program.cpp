@@ -238,6 +238,29 @@ TEST_F(ProgramTest, frameRateReadoutInTheBottomLeftCorner)
     EXPECT_EQ(session.program().state(), QProcess::Running);
 }
 
+// -visual is taken and ignored: a visual the display doesn't have changes
+// nothing, where Qt would have looked for it.
+TEST_F(ProgramTest, ignoresTheVisualAsked)
+{
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("-visual"), QStringLiteral("0x7fff") }));
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u) << session.program().readAllStandardError().toStdString();
+    // Both atom colours in the window.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        bool red = false;
+        bool blue = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red |= isPure(shot.pixel(x, y), 255, 0, 0);
+                blue |= isPure(shot.pixel(x, y), 0, 0, 255);
+            }
+        }
+        return red && blue;
+    }));
+    EXPECT_EQ(session.program().state(), QProcess::Running);
+}
+
 // The helix options on the command line, in the main window: they show for
 // the run, and a save of the Options dialog keeps the stored values of those
 // the user left alone, while one changed in the dialog is saved.
