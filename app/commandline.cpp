@@ -240,7 +240,7 @@ struct ParserOptions
     // users give by habit.
     QCommandLineOption window{ QStringLiteral("window"),
                                QStringLiteral("Draw in the program's own window (what a run without --root does); "
-                                              "of --root and -window the last given counts.") };
+                                              "of --root and --window the last given counts.") };
     QCommandLineOption delay{ QStringLiteral("delay"),
                               QStringLiteral("Pause after each frame in microseconds, 0 to 100000, in place of "
                                              "--sleep (the last given counts); the program pauses in whole "
@@ -251,7 +251,7 @@ struct ParserOptions
                                                  "drawing, in the bottom left corner.") };
     QCommandLineOption install{ QStringLiteral("install"),
                                 QStringLiteral("Accepted and ignored: the program needs no colour map of its own. "
-                                               "So is -visual with its value: the program picks its visual.") };
+                                               "So is --visual with its value: the program picks its visual.") };
 
     static std::vector<QCommandLineOption> flagOptions()
     {
