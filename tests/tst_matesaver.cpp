@@ -1,5 +1,6 @@
 // The installed screen saver as MATE's own saver runs it: activating starts
-// Vrillane in the saver's window, deactivating ends it. mate-screensaver
+// Vrillane in the saver's window, deactivating ends it, and the saver's
+// preferences preview it. mate-screensaver
 // starts only programs it finds by their bare name in the classic
 // collection's folder under /usr, so the test installs the build with the
 // prefix /usr into a folder of its own and shows that folder over /usr in a
@@ -29,7 +30,8 @@ constexpr uid_t Nobody = 65534;
 
 // The D-Bus session's commands: the saver's settings, the saver itself,
 // then one mate-screensaver-command for each line read, until the input
-// ends.
+// ends; "preview" opens the saver's preferences, whose preview runs the
+// chosen saver, and "close-preview" closes them.
 constexpr char SessionScript[] = R"(
 gsettings set org.mate.screensaver mode single
 gsettings set org.mate.screensaver themes "['screensavers-vrillane']"
@@ -39,8 +41,19 @@ saver=$!
 until mate-screensaver-command --query > /dev/null 2>&1; do sleep 0.1; done
 echo "session: ready"
 while read -r command; do
-    mate-screensaver-command "$command" > /dev/null 2>&1
-    echo "session: status $?"
+    case "$command" in
+    preview)
+        mate-screensaver-preferences > /dev/null 2>&1 &
+        preferences=$!
+        echo "session: status 0";;
+    close-preview)
+        kill "$preferences"
+        wait "$preferences"
+        echo "session: status 0";;
+    *)
+        mate-screensaver-command "$command" > /dev/null 2>&1
+        echo "session: status $?";;
+    esac
 done
 kill "$saver"
 wait "$saver"
@@ -171,6 +184,53 @@ protected:
     QProcess saver;
 };
 
+// Both atom colours of the helix in the middle part of shot.
+bool showsTheHelix(const QImage &shot, const QRect &part)
+{
+    bool red = false;
+    bool blue = false;
+    const QRect inside = part.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y) & 0xffffffu;
+            red |= pixel == 0xff0000u;
+            blue |= pixel == 0x0000ffu;
+        }
+    }
+    return red && blue;
+}
+
+// The window id a running saver was given, 0 for none.
+unsigned long saverWindowOf(int pid)
+{
+    for (const QByteArray &entry : procFile(pid, "environ").split('\0')) {
+        if (entry.startsWith("XSCREENSAVER_WINDOW=0x"))
+            return entry.mid(22).toULong(nullptr, 16);
+    }
+    return 0;
+}
+
+TEST_F(MateSaverTest, thePreferencesPreviewTheInstalledSaver)
+{
+    start();
+    ASSERT_EQ(nextLine(), "ready") << saver.readAllStandardError().toStdString();
+    ASSERT_EQ(command("preview"), "status 0");
+    int pid = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<int> found = saverProcesses(home);
+        pid = found.isEmpty() ? 0 : found.first();
+        return pid != 0;
+    }, 20000)) << "the preferences started no Vrillane";
+    const unsigned long preview = saverWindowOf(pid);
+    ASSERT_NE(preview, 0u);
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(preview);
+        return showsTheHelix(shot, shot.rect());
+    })) << "no helix in the preview";
+    ASSERT_EQ(command("close-preview"), "status 0");
+    EXPECT_TRUE(waitUntil([&] { return saverProcesses(home).isEmpty(); })) << "the preview outlived its window";
+}
+
 TEST_F(MateSaverTest, activatingStartsTheInstalledSaverAndDeactivatingEndsIt)
 {
     const QByteArray store = fileBytes(home + QStringLiteral("/config/RUD.conf"));
@@ -191,17 +251,7 @@ TEST_F(MateSaverTest, activatingStartsTheInstalledSaverAndDeactivatingEndsIt)
     EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)), QStringLiteral("/usr/bin/vrillane"));
     // The helix on the blanked screen: both atom colours near its centre.
     EXPECT_TRUE(waitUntil([&] {
-        const QImage screen = session.grab(session.rootWindow());
-        bool red = false;
-        bool blue = false;
-        for (int y = 310; y < 310 + 403 && y < screen.height(); ++y) {
-            for (int x = 480; x < 480 + 319 && x < screen.width(); ++x) {
-                const QRgb pixel = screen.pixel(x, y) & 0xffffffu;
-                red |= pixel == 0xff0000u;
-                blue |= pixel == 0x0000ffu;
-            }
-        }
-        return red && blue;
+        return showsTheHelix(session.grab(session.rootWindow()), QRect(480, 310, 319, 403));
     })) << "no helix on the screen";
 
     ASSERT_EQ(command("--deactivate"), "status 0");
