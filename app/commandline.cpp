@@ -1,8 +1,10 @@
 #include "app/commandline.h"
 
+#include "app/rounding.h"
 #include "helix/colorschemes.h"
 #include "helix/optionranges.h"
 #include "saver/saverlayout.h"
+#include "saver/saveroptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -14,8 +16,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -103,7 +105,7 @@ void print(std::FILE *stream, const QString &text)
 constexpr const char *qtOptionsWithValue[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
     "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "style", "stylesheet",
-    "visual", "ncols", "cmap", "qmljsdebugger", "qwindowscreen",
+    "ncols", "cmap", "qmljsdebugger", "qwindowscreen",
 };
 constexpr const char *qtFlags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
 
@@ -169,7 +171,8 @@ std::optional<long long> wholeNumber(const QString &text)
 }
 
 // The slider position a flag's value stands for. A value between two
-// positions takes the nearer, as the dialog does with a stored one.
+// positions takes the nearer, and of two as near the even one, as the
+// dialog does with a stored one.
 std::optional<int> sliderPosition(const QString &text, const OptionRanges::Range &range)
 {
     long long position = 0;
@@ -182,7 +185,13 @@ std::optional<int> sliderPosition(const QString &text, const OptionRanges::Range
         static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
         if (!decimal.match(text).hasMatch())
             return std::nullopt;
-        position = std::llround(text.toDouble() * range.divisor);
+        // The same product a stored value's position comes from, so that
+        // both round alike; a value far outside the slider fails below
+        // without reaching the rounding.
+        const double scaled = text.toDouble() * range.divisor;
+        if (!(scaled > range.minimum - 1 && scaled < range.maximum + 1))
+            return std::nullopt;
+        position = RoundToInt32(scaled);
     }
     if (position < range.minimum || position > range.maximum)
         return std::nullopt;
@@ -213,6 +222,243 @@ std::string optionText(SettingKeys::Id key, OptionRanges::Id range, int position
             return text;
     }
     return {};
+}
+
+// The parser's options, in the order --help lists them.
+struct ParserOptions
+{
+    QCommandLineOption help{ { QStringLiteral("h"), QStringLiteral("help") },
+                             QStringLiteral("Show this help and exit.") };
+    QCommandLineOption version{ { QStringLiteral("v"), QStringLiteral("version") },
+                                QStringLiteral("Show the program's version and exit.") };
+    QCommandLineOption windowId{ QStringLiteral("window-id"),
+                                 QStringLiteral("Draw into this existing X window (hex 0x... or decimal), as a "
+                                                "screen saver does, instead of opening a window."),
+                                 QStringLiteral("id") };
+    QCommandLineOption root{ QStringLiteral("root"),
+                             QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
+                                            "window XSCREENSAVER_WINDOW names.") };
+    QCommandLineOption zoom{ QStringLiteral("zoom"),
+                             QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
+                                            "to 8; without it, the largest that keeps the picture within half "
+                                            "the monitor's height."),
+                             QStringLiteral("N") };
+    // One for each of optionFlags, in its order.
+    std::vector<QCommandLineOption> flags = flagOptions();
+    QCommandLineOption scheme{ QStringLiteral("scheme"),
+                               QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
+                                              "dialog lists it (\"Red - Blue\" ...)."),
+                               QStringLiteral("scheme") };
+    QCommandLineOption randomColors{ QStringLiteral("random-colors"),
+                                     QStringLiteral("New random atom colours every frame.") };
+    QCommandLineOption twoColors{ QStringLiteral("two-colors"), QStringLiteral("The two fixed atom colours.") };
+    QCommandLineOption defaults{ QStringLiteral("defaults"),
+                                 QStringLiteral("Start from a first run's options, not from the stored ones, "
+                                                "which stay as they are: what the saver's settings panel shows "
+                                                "at its defaults.") };
+    // The flags every screen saver of the classic collection takes, which
+    // users give by habit.
+    QCommandLineOption window{ QStringLiteral("window"),
+                               QStringLiteral("Draw in the program's own window (what a run without --root does); "
+                                              "of --root and --window the last given counts.") };
+    QCommandLineOption delay{ QStringLiteral("delay"),
+                              QStringLiteral("Pause after each frame in microseconds, 0 to 100000, in place of "
+                                             "--sleep (the last given counts); the program pauses in whole "
+                                             "milliseconds, the nearest."),
+                              QStringLiteral("microseconds") };
+    QCommandLineOption frameRate{ QStringLiteral("fps"),
+                                  QStringLiteral("Show the frames per second, and the share of each frame spent "
+                                                 "drawing, in the bottom left corner.") };
+    QCommandLineOption install{ QStringLiteral("install"),
+                                QStringLiteral("Accepted and ignored: the program needs no colour map of its own. "
+                                               "So is --visual with its value: the program picks its visual.") };
+
+    static std::vector<QCommandLineOption> flagOptions()
+    {
+        std::vector<QCommandLineOption> options;
+        for (const OptionFlag &flag : optionFlags) {
+            options.emplace_back(QLatin1String(flag.name),
+                                 QLatin1String(flag.description).arg(rangeSpan(OptionRanges::range(flag.range))),
+                                 QLatin1String(flag.valueName));
+        }
+        return options;
+    }
+};
+
+void addOptions(QCommandLineParser &parser, const ParserOptions &options)
+{
+    // -foo is one unknown option, not -f -o -o.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
+    for (const QCommandLineOption *option : { &options.help, &options.version, &options.windowId, &options.root,
+                                              &options.zoom })
+        parser.addOption(*option);
+    for (const QCommandLineOption &option : options.flags)
+        parser.addOption(option);
+    for (const QCommandLineOption *option : { &options.scheme, &options.randomColors, &options.twoColors,
+                                              &options.defaults, &options.window, &options.delay, &options.frameRate,
+                                              &options.install })
+        parser.addOption(*option);
+}
+
+// Gives the run the option's text in place of any it has.
+void setOverride(Request &request, SettingKeys::Id key, std::string text)
+{
+    for (auto &[id, given] : request.overrides) {
+        if (id == key) {
+            given = std::move(text);
+            return;
+        }
+    }
+    request.overrides.emplace_back(key, std::move(text));
+}
+
+// A first run's options, its atom colours those it shows where none are
+// stored, as the texts of a run's overrides.
+StoredSettings::Texts firstRunTexts()
+{
+    HelixOptions options = StoredSettings::defaultOptions();
+    options.ColorA = SaverOptions::DesignColorA;
+    options.ColorB = SaverOptions::DesignColorB;
+    return StoredSettings::optionTexts(options, options.C);
+}
+
+// Whether option was given, and given after the last of other.
+bool givenLast(const QCommandLineParser &parser, const QCommandLineOption &option, const QCommandLineOption &other)
+{
+    const QStringList given = parser.optionNames();
+    const auto lastOf = [&](const QCommandLineOption &wanted) {
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (wanted.names().contains(given.at(i)))
+                last = i;
+        }
+        return last;
+    };
+    const qsizetype at = lastOf(option);
+    return at >= 0 && at > lastOf(other);
+}
+
+// The outcome of a command line that ends the program before it reads any
+// option's value: a wrong option or argument, --help or --version.
+std::optional<Outcome> answeredAtOnce(QCommandLineParser &parser, const ParserOptions &options,
+                                      const QStringList &arguments)
+{
+    Outcome outcome;
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString message = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("unknown option %1").arg(quoted(spelledOption(arguments, unknown.constFirst())));
+        outcome.exitStatus = ExitUsage;
+        outcome.standardError = usageError(message);
+        return outcome;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        outcome.exitStatus = ExitUsage;
+        outcome.standardError = usageError(QStringLiteral("unexpected argument %1").arg(quoted(positional.constFirst())));
+        return outcome;
+    }
+    if (parser.isSet(options.help)) {
+        outcome.exitStatus = ExitSuccess;
+        outcome.standardOutput = helpText(parser);
+        return outcome;
+    }
+    if (parser.isSet(options.version)) {
+        outcome.exitStatus = ExitSuccess;
+        outcome.standardOutput = programName() + QLatin1Char(' ') + QStringLiteral(VRILLANE_VERSION) + QLatin1Char('\n');
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+// The helix options the flags give for the run, or the message for a wrong
+// value.
+std::optional<QString> readHelixOptions(const QCommandLineParser &parser, const ParserOptions &options,
+                                        Request &request)
+{
+    if (parser.isSet(options.defaults))
+        request.overrides = firstRunTexts();
+    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
+        const OptionFlag &flag = optionFlags[i];
+        if (!parser.isSet(options.flags[i]))
+            continue;
+        const QString value = parser.value(options.flags[i]);
+        const OptionRanges::Range &range = OptionRanges::range(flag.range);
+        const std::optional<int> position = sliderPosition(value, range);
+        if (!position)
+            return QStringLiteral("--%1 takes %2, not %3").arg(QLatin1String(flag.name), rangeText(range), quoted(value));
+        setOverride(request, flag.key, optionText(flag.key, flag.range, *position));
+    }
+    if (parser.isSet(options.scheme)) {
+        const std::optional<int> index = schemeIndex(parser.value(options.scheme));
+        if (!index) {
+            return QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not %2")
+                    .arg(ColorSchemes::Count - 1)
+                    .arg(quoted(parser.value(options.scheme)));
+        }
+        setOverride(request, SettingKeys::ListIndex, std::to_string(*index));
+    }
+    if (parser.isSet(options.delay) && givenLast(parser, options.delay, options.flags[OptionRanges::Sleep])) {
+        const QString value = parser.value(options.delay);
+        const std::optional<long long> microseconds = wholeNumber(value);
+        const OptionRanges::Range &range = OptionRanges::range(OptionRanges::Sleep);
+        if (!microseconds || *microseconds < range.minimum * 1000LL || *microseconds > range.maximum * 1000LL) {
+            return QStringLiteral("-delay takes a whole number of microseconds from %1 to %2, not %3")
+                    .arg(range.minimum * 1000)
+                    .arg(range.maximum * 1000)
+                    .arg(quoted(value));
+        }
+        const int milliseconds = RoundToInt32(double(*microseconds) / 1000);
+        setOverride(request, SettingKeys::Sleep, optionText(SettingKeys::Sleep, OptionRanges::Sleep, milliseconds));
+    }
+    const bool randomColors = parser.isSet(options.randomColors);
+    const bool twoColors = parser.isSet(options.twoColors);
+    if (randomColors && twoColors)
+        return QStringLiteral("--random-colors and --two-colors exclude each other");
+    if (randomColors || twoColors)
+        setOverride(request, SettingKeys::Option, randomColors ? "1" : "0");
+    return std::nullopt;
+}
+
+// Where the run draws and at what zoom, or the message for a wrong value.
+std::optional<QString> readTarget(const QCommandLineParser &parser, const ParserOptions &options,
+                                  const QString &saverWindow, Request &request)
+{
+    if (parser.isSet(options.windowId)) {
+        const std::optional<unsigned long> id = parseWindowId(parser.value(options.windowId));
+        if (!id) {
+            return QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not %1")
+                    .arg(quoted(parser.value(options.windowId)));
+        }
+        request.target = Target::ForeignWindow;
+        request.windowId = *id;
+    } else if (parser.isSet(options.root) && givenLast(parser, options.root, options.window)) {
+        request.target = Target::RootWindow;
+        // A daemon names the window it made for its saver here.
+        if (!saverWindow.isEmpty()) {
+            const std::optional<unsigned long> id = parseWindowId(saverWindow);
+            if (!id)
+                return QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: %1").arg(quoted(saverWindow));
+            request.target = Target::ForeignWindow;
+            request.windowId = *id;
+        }
+    }
+    if (parser.isSet(options.zoom)) {
+        const std::optional<long long> n = wholeNumber(parser.value(options.zoom));
+        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
+            return QStringLiteral("--zoom takes a whole number from 1 to %1, not %2")
+                    .arg(SaverLayout::MaximumZoom)
+                    .arg(quoted(parser.value(options.zoom)));
+        }
+        if (request.target == Target::MainWindow)
+            return QStringLiteral("--zoom is for the saver's windows: give --window-id or --root");
+        request.zoom = int(*n);
+    }
+    request.frameRate = parser.isSet(options.frameRate);
+    return std::nullopt;
 }
 
 } // namespace
@@ -251,6 +497,30 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
+void dropIgnoredOptions(int &argc, char **argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) {
+            // The rest as it stands.
+            while (i < argc)
+                argv[kept++] = argv[i++];
+            break;
+        }
+        const char *bare = argument[0] == '-' && argument[1] == '-' ? argument + 1 : argument;
+        if (std::strcmp(bare, "-visual") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (std::strncmp(bare, "-visual=", 8) == 0)
+            continue;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
+
 std::optional<unsigned long> parseWindowId(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -274,138 +544,18 @@ std::optional<unsigned long> parseWindowId(const QString &text)
 Outcome parse(const QStringList &arguments, const QString &saverWindow)
 {
     QCommandLineParser parser;
-    // -foo is one unknown option, not -f -o -o.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
-                                     QStringLiteral("Show the program's version and exit."));
-    parser.addOption(help);
-    parser.addOption(version);
-    const QCommandLineOption windowId(QStringLiteral("window-id"),
-                                      QStringLiteral("Draw into this existing X window (hex 0x... or decimal), as a "
-                                                     "screen saver does, instead of opening a window."),
-                                      QStringLiteral("id"));
-    const QCommandLineOption root(QStringLiteral("root"),
-                                  QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
-                                                 "window XSCREENSAVER_WINDOW names."));
-    const QCommandLineOption zoom(QStringLiteral("zoom"),
-                                  QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
-                                                 "to 8; without it, the largest that keeps the picture within half "
-                                                 "the monitor's height."),
-                                  QStringLiteral("N"));
-    parser.addOption(windowId);
-    parser.addOption(root);
-    parser.addOption(zoom);
-    std::vector<QCommandLineOption> flagOptions;
-    for (const OptionFlag &flag : optionFlags) {
-        flagOptions.emplace_back(QLatin1String(flag.name),
-                                 QLatin1String(flag.description).arg(rangeSpan(OptionRanges::range(flag.range))),
-                                 QLatin1String(flag.valueName));
-        parser.addOption(flagOptions.back());
-    }
-    const QCommandLineOption scheme(QStringLiteral("scheme"),
-                                    QStringLiteral("Line colours: 0 to 17, or the scheme's name as the Options "
-                                                   "dialog lists it (\"Red - Blue\" ...)."),
-                                    QStringLiteral("scheme"));
-    const QCommandLineOption randomColors(QStringLiteral("random-colors"),
-                                          QStringLiteral("New random atom colours every frame."));
-    const QCommandLineOption twoColors(QStringLiteral("two-colors"),
-                                       QStringLiteral("The two fixed atom colours."));
-    parser.addOption(scheme);
-    parser.addOption(randomColors);
-    parser.addOption(twoColors);
+    const ParserOptions options;
+    addOptions(parser, options);
+    if (std::optional<Outcome> answered = answeredAtOnce(parser, options, arguments))
+        return *answered;
 
     Outcome outcome;
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        const QString message = unknown.isEmpty()
-            ? parser.errorText()
-            : QStringLiteral("unknown option %1").arg(quoted(spelledOption(arguments, unknown.constFirst())));
+    std::optional<QString> error = readHelixOptions(parser, options, outcome.request);
+    if (!error)
+        error = readTarget(parser, options, saverWindow, outcome.request);
+    if (error) {
         outcome.exitStatus = ExitUsage;
-        outcome.standardError = usageError(message);
-        return outcome;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty()) {
-        outcome.exitStatus = ExitUsage;
-        outcome.standardError = usageError(QStringLiteral("unexpected argument %1").arg(quoted(positional.constFirst())));
-        return outcome;
-    }
-    if (parser.isSet(help)) {
-        outcome.exitStatus = ExitSuccess;
-        outcome.standardOutput = helpText(parser);
-    } else if (parser.isSet(version)) {
-        outcome.exitStatus = ExitSuccess;
-        outcome.standardOutput = programName() + QLatin1Char(' ') + QStringLiteral(VRILLANE_VERSION) + QLatin1Char('\n');
-    }
-    if (outcome.exitStatus)
-        return outcome;
-
-    const auto fail = [&](const QString &message) {
-        outcome.exitStatus = ExitUsage;
-        outcome.standardError = oneLine(message);
-        return outcome;
-    };
-    Request &request = outcome.request;
-    for (std::size_t i = 0; i < std::size(optionFlags); ++i) {
-        const OptionFlag &flag = optionFlags[i];
-        if (!parser.isSet(flagOptions[i]))
-            continue;
-        const QString value = parser.value(flagOptions[i]);
-        const OptionRanges::Range &range = OptionRanges::range(flag.range);
-        const std::optional<int> position = sliderPosition(value, range);
-        if (!position) {
-            return fail(QStringLiteral("--%1 takes %2, not %3")
-                                .arg(QLatin1String(flag.name), rangeText(range), quoted(value)));
-        }
-        request.overrides.emplace_back(flag.key, optionText(flag.key, flag.range, *position));
-    }
-    if (parser.isSet(scheme)) {
-        const std::optional<int> index = schemeIndex(parser.value(scheme));
-        if (!index) {
-            return fail(QStringLiteral("--scheme takes a whole number from 0 to %1 or a scheme's name, not %2")
-                                .arg(ColorSchemes::Count - 1)
-                                .arg(quoted(parser.value(scheme))));
-        }
-        request.overrides.emplace_back(SettingKeys::ListIndex, std::to_string(*index));
-    }
-    if (parser.isSet(randomColors) && parser.isSet(twoColors))
-        return fail(QStringLiteral("--random-colors and --two-colors exclude each other"));
-    if (parser.isSet(randomColors) || parser.isSet(twoColors))
-        request.overrides.emplace_back(SettingKeys::Option, parser.isSet(randomColors) ? "1" : "0");
-
-    if (parser.isSet(windowId)) {
-        const std::optional<unsigned long> id = parseWindowId(parser.value(windowId));
-        if (!id) {
-            return fail(QStringLiteral("--window-id takes an X window id in hex (0x...) or decimal, not %1")
-                                .arg(quoted(parser.value(windowId))));
-        }
-        request.target = Target::ForeignWindow;
-        request.windowId = *id;
-    } else if (parser.isSet(root)) {
-        request.target = Target::RootWindow;
-        // A daemon names the window it made for its saver here.
-        if (!saverWindow.isEmpty()) {
-            const std::optional<unsigned long> id = parseWindowId(saverWindow);
-            if (!id)
-                return fail(QStringLiteral("XSCREENSAVER_WINDOW holds no X window id: %1").arg(quoted(saverWindow)));
-            request.target = Target::ForeignWindow;
-            request.windowId = *id;
-        }
-    }
-    if (parser.isSet(zoom)) {
-        const std::optional<long long> n = wholeNumber(parser.value(zoom));
-        if (!n || *n < 1 || *n > SaverLayout::MaximumZoom) {
-            return fail(QStringLiteral("--zoom takes a whole number from 1 to %1, not %2")
-                                .arg(SaverLayout::MaximumZoom)
-                                .arg(quoted(parser.value(zoom))));
-        }
-        if (request.target == Target::MainWindow)
-            return fail(QStringLiteral("--zoom is for the saver's windows: give --window-id or --root"));
-        request.zoom = int(*n);
+        outcome.standardError = oneLine(*error);
     }
     return outcome;
 }

@@ -30,6 +30,8 @@ struct Request
     unsigned long windowId = 0;
     // The saver picture's zoom; 0 for the one that fits the monitor.
     int zoom = 0;
+    // A readout of the frame rate in a corner of the picture.
+    bool frameRate = false;
     // The options the flags give for this run, as stored texts.
     StoredSettings::Texts overrides;
 };
@@ -47,6 +49,12 @@ struct Outcome
 // The arguments without Qt's own options and their values, the program's
 // name or path first.
 QStringList withoutQtOptions(const QStringList &arguments);
+
+// Takes -visual and its value out of the program's arguments, before the
+// application object sees them: the program accepts it, as the classic
+// collection's savers all do, and ignores it, where Qt's X11 platform would
+// look for that visual for its windows (and crash on one that isn't there).
+void dropIgnoredOptions(int &argc, char **argv);
 
 // Reads the arguments, the program's name or path first, Qt's options taken
 // out. saverWindow is the XSCREENSAVER_WINDOW variable, the window a

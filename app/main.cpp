@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "helix/rud.h"
 #include "platform/display/colourmap.h"
 #include "platform/display/displayguard.h"
 #include "saver/saver.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     // Windows starts a screen saver with a command line of its own.
     if (const std::optional<SaverArguments::Request> saver = SaverProgram::request(argc, argv))
         return SaverProgram::run(argc, argv, *saver);
+    CommandLine::dropIgnoredOptions(argc, argv);
     // The command line first: --help, --version and a wrong option need no
     // display.
     const QStringList arguments = argumentsOf(argc, argv);
@@ -39,7 +41,7 @@ int main(int argc, char **argv)
         return *status;
     RunOverrides::set(outcome.request.overrides);
     if (outcome.request.target != CommandLine::Target::MainWindow)
-        return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom);
+        return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom, outcome.request.frameRate);
 
     // Without a display Qt would abort: one line and a failure status instead.
     DisplayGuard guard(CommandLine::ExitRuntimeError);
@@ -51,5 +53,7 @@ int main(int argc, char **argv)
         return CommandLine::ExitRuntimeError;
     }
     CommandLine::identifyApplication();
+    if (outcome.request.frameRate)
+        RUD::instance()->showFrameRate();
     return runProgram();
 }

@@ -32,8 +32,19 @@ file(READ "${desktop}" entry)
 string(REPLACE "\nExec=vrillane\n" "\nExec=${CPACK_PACKAGING_INSTALL_PREFIX}/games/vrillane\n" entry "${entry}")
 file(WRITE "${desktop}" "${entry}")
 
+# The savers that start the program by its bare name from their own folder
+# find it through the link there, which follows the program.
+set(hacks "${CPACK_VRILLANE_SAVER_HACKS_DIR}")
+if(NOT IS_ABSOLUTE "${hacks}")
+    set(hacks "${CPACK_PACKAGING_INSTALL_PREFIX}/${hacks}")
+endif()
+file(RELATIVE_PATH target "${hacks}" "${CPACK_PACKAGING_INSTALL_PREFIX}/games/vrillane")
+file(REMOVE "${CPACK_TEMPORARY_DIRECTORY}${hacks}/vrillane")
+file(CREATE_LINK "${target}" "${CPACK_TEMPORARY_DIRECTORY}${hacks}/vrillane" SYMBOLIC)
+
+# Exec stays the bare name those savers want; TryExec, which only decides
+# whether the saver is listed, names the program where it is.
 set(saver "${usr}/share/applications/screensavers/vrillane.desktop")
 file(READ "${saver}" entry)
-string(REPLACE "\nExec=vrillane " "\nExec=${CPACK_PACKAGING_INSTALL_PREFIX}/games/vrillane " entry "${entry}")
 string(REPLACE "\nTryExec=vrillane\n" "\nTryExec=${CPACK_PACKAGING_INSTALL_PREFIX}/games/vrillane\n" entry "${entry}")
 file(WRITE "${saver}" "${entry}")

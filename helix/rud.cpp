@@ -2,6 +2,7 @@
 
 #include "app/rounding.h"
 #include "helix/framerenderer.h"
+#include "helix/frameratereadout.h"
 #include "helix/placement.h"
 #include "platform/process/randomgenerator.h"
 #include "platform/process/eventpump.h"
@@ -211,15 +212,32 @@ void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
     FrameRenderer::drawLine(*this, m_backBuffer, m_centerX, Degrees, Y, Color);
 }
 
+void RUD::showFrameRate()
+{
+    m_meter.emplace(m_pacer.clock());
+}
+
 void RUD::renderFrame()
 {
-    const QRect changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
+    if (m_meter)
+        m_meter->drawingStarted();
+    QRect changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
+    if (m_meter) {
+        // Over the helix, in the frame: the renderer clears it with the rest.
+        const std::string &text = m_meter->text();
+        const QSize box = FrameRateReadout::size(text);
+        const QPoint at(0, m_backBuffer.height() - box.height());
+        FrameRateReadout::paint(m_backBuffer, at.x(), at.y(), text);
+        changed |= QRect(at, box);
+    }
     // One copy of the finished frame to the window, of only what can have
     // changed since the last: the rest on screen is that frame's already.
     // Straight to the window where the display allows, else through Qt.
     const QPoint offset(m_offsetX, m_offsetY);
     if (!changed.isEmpty() && !m_presenter.present(this, m_backBuffer.image(), changed, offset))
         repaint(shownArea(changed));
+    if (m_meter)
+        m_meter->drawingEnded();
 }
 
 RUD::ShownFrame RUD::shownFrame() const

@@ -2,6 +2,7 @@
 #define VRILLANE_RUD_H
 
 #include "helix/framepacer.h"
+#include "helix/frameratemeter.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 #include "platform/display/windowpresenter.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The main window. It owns the helix model and the back buffer; its load
 // handler runs the start-up and then the animation loop for the program's
@@ -39,6 +41,8 @@ public:
     // The clock that paces the loop, the steady clock unless a test brings
     // its own.
     void setClock(FramePacer::Clock clock);
+    // The frame-rate readout (-fps) in the picture's bottom left corner.
+    void showFrameRate();
     // When the loop's last frame is followed by the next.
     FramePacer::TimePoint nextFrameDue() const { return m_nextFrameDue; }
 
@@ -117,6 +121,7 @@ private:
 
     std::function<bool()> m_randomColors;
     FramePacer m_pacer;
+    std::optional<FrameRateMeter> m_meter;
     FramePacer::TimePoint m_nextFrameDue {};
     Surface m_backBuffer;
     WindowPresenter m_presenter;

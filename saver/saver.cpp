@@ -2,6 +2,7 @@
 
 #include "app/rounding.h"
 #include "helix/framerenderer.h"
+#include "helix/frameratereadout.h"
 #include "platform/display/displayguard.h"
 #include "platform/saverhost/foreignwindow.h"
 #include "platform/process/randomgenerator.h"
@@ -66,7 +67,7 @@ void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
 
 } // namespace
 
-int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom)
+int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom, bool frameRate)
 {
     // An X window is meant, on Wayland too (through Xwayland).
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -93,6 +94,8 @@ int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom)
     int status = 0;
     try {
         Saver saver(*window, zoom);
+        if (frameRate)
+            saver.showFrameRate();
         status = saver.exec();
     } catch (const std::exception &failure) {
         Platform::fatalError(failure.what());
@@ -140,6 +143,11 @@ Saver::~Saver()
     m_presenter.release();
 }
 
+void Saver::showFrameRate()
+{
+    m_meter.emplace(m_pacer.clock());
+}
+
 int Saver::exec()
 {
     while (!m_window.isGone() && !Platform::terminationRequested())
@@ -158,14 +166,38 @@ void Saver::turn()
         m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
         m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
     }
+    if (m_meter)
+        m_meter->drawingStarted();
     QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
     if (m_wholeFrame)
         changed = m_backBuffer.rect();
     m_wholeFrame = false;
     show(changed);
+    if (m_meter) {
+        showReadout();
+        m_meter->drawingEnded();
+    }
     const QScreen *screen = QGuiApplication::primaryScreen();
     m_pacer.setRefreshRate(screen ? screen->refreshRate() : 0);
     Platform::pumpEventsUntil(m_pacer.frameShown(m_model.Sov()), m_pacer.clock());
+}
+
+void Saver::showReadout()
+{
+    const std::string &text = m_meter->text();
+    const QSize box = FrameRateReadout::size(text);
+    if (box.isEmpty() || m_window.isGone())
+        return;
+    if (text != m_readoutText) {
+        if (m_readout.width() != box.width() || m_readout.height() != box.height())
+            m_readout.create(box.width(), box.height());
+        FrameRateReadout::paint(m_readout, 0, 0, text);
+        m_readoutText = text;
+    }
+    // Sent every frame, small as it is: the pictures, the surround's black
+    // and whatever uncovers the window all leave it on top.
+    m_window.putImage(m_readout.image(), m_readout.rect(),
+                      QPoint(0, m_window.geometry().height() - box.height()));
 }
 
 void Saver::layOut()

@@ -2,6 +2,7 @@
 #define VRILLANE_SAVER_H
 
 #include "helix/framepacer.h"
+#include "helix/frameratemeter.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 #include "platform/display/windowpresenter.h"
@@ -12,6 +13,8 @@
 #include <QObject>
 
 #include <map>
+#include <optional>
+#include <string>
 
 class ForeignWindow;
 class QRegion;
@@ -29,9 +32,12 @@ public:
     // The whole run of the program in this mode, from the application
     // object on: the window by its id, or the root window for 0; zoom 0 for
     // each monitor's own. Returns the program's exit status.
-    static int run(int &argc, char **argv, unsigned long windowId, int zoom);
+    // frameRate: the frame-rate readout (-fps) in the window's bottom left
+    // corner.
+    static int run(int &argc, char **argv, unsigned long windowId, int zoom, bool frameRate = false);
 
     Saver(ForeignWindow &window, int zoom);
+    void showFrameRate();
     ~Saver() override;
 
     // Animation frames until the window goes away or the program is told
@@ -44,6 +50,7 @@ private:
     void paintUncovered(const QRegion &region);
     // Puts the part of the back buffer that changed into every picture.
     void show(const QRect &changed);
+    void showReadout();
 
     ForeignWindow &m_window;
     int m_zoom = 0;
@@ -58,6 +65,9 @@ private:
     // The back buffer at each zoom above 1 that a picture uses.
     std::map<int, QImage> m_zoomed;
     bool m_wholeFrame = true;
+    std::optional<FrameRateMeter> m_meter;
+    Surface m_readout;
+    std::string m_readoutText;
 };
 
 #endif

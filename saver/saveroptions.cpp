@@ -5,13 +5,6 @@
 
 namespace SaverOptions {
 
-namespace {
-
-constexpr ColorValue DesignColorA = 0x00FF0000; // blue
-constexpr ColorValue DesignColorB = 0x000000FF; // red
-
-} // namespace
-
 HelixOptions read(const SettingLookup &lookup, int centerX)
 {
     HelixOptions options = StoredSettings::readOptions(lookup, centerX);

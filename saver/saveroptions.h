@@ -12,6 +12,10 @@
 // colours, atom A blue and atom B red, as a first run shows them.
 namespace SaverOptions {
 
+// The atom colours of a first run.
+inline constexpr ColorValue DesignColorA = 0x00FF0000; // blue
+inline constexpr ColorValue DesignColorB = 0x000000FF; // red
+
 HelixOptions read(const SettingLookup &lookup, int centerX);
 
 // The colour mode: random colours for a stored number other than 0.

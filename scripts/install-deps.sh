@@ -29,6 +29,10 @@ picom xcompmgr xscreensaver-data-extra"
 # D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
 # to walk the accessible tree.
 packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
+# MATE's screen saver, which a test lets start the installed saver
+# (tests/tst_matesaver): its settings through gsettings, kept by dconf in the
+# test's own D-Bus session.
+packages="$packages mate-screensaver dconf-service dconf-gsettings-backend libglib2.0-bin"
 
 missing=""
 for package in $packages; do

@@ -1,6 +1,7 @@
 // The command line: what each argument list asks for, what it prints, and
 // the name the program gives itself on the desktop.
 #include "app/commandline.h"
+#include "saver/saveroptions.h"
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ TEST_P(ParseTest, asksForWhatTheArgumentsSay)
                                     "--root", "--zoom <N>", "--sleep <ms>", "--speed <degrees>", "--atom <pixels>",
                                     "--tilt <degrees>", "--line-space <pixels>", "--for-each-line <degrees>",
                                     "--width <pixels>", "--lines <count>", "--scheme <scheme>", "--random-colors",
-                                    "--two-colors" })
+                                    "--two-colors", "--defaults", "--window", "--delay <microseconds>", "--fps", "--install" })
             EXPECT_TRUE(outcome.standardOutput.contains(QLatin1String(option))) << option;
         EXPECT_TRUE(outcome.standardOutput.endsWith(QLatin1Char('\n')));
     }
@@ -154,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{ "afterDoubleDash", { arg("--"), arg("--help") }, 2, Prints::Nothing,
                    "unexpected argument '--help'" },
         ParseCase{ "loneDash", { arg("-") }, 2, Prints::Nothing, "unexpected argument '-'" },
+        ParseCase{ "unknownCollectionFlag", { arg("-root"), arg("-mono") }, 2, Prints::Nothing,
+                   "unknown option '-mono'" },
+        ParseCase{ "valueOnTheWindowFlag", { arg("-window=1") }, 2, Prints::Nothing,
+                   "Unexpected value after '-window'." },
         ParseCase{ "valueOnAFlag", { arg("--help=yes") }, 2, Prints::Nothing, "Unexpected value after '--help'." }),
     rowName);
 
@@ -169,6 +174,7 @@ struct FlagCase
     unsigned long windowId;
     int zoom;
     Texts overrides;
+    bool frameRate = false;
 };
 
 void PrintTo(const FlagCase &c, std::ostream *os) { *os << c.name; }
@@ -186,6 +192,7 @@ TEST_P(FlagTest, givesTheRunItsTargetAndOptions)
     EXPECT_EQ(outcome.request.windowId, c.windowId);
     EXPECT_EQ(outcome.request.zoom, c.zoom);
     EXPECT_EQ(outcome.request.overrides, c.overrides);
+    EXPECT_EQ(outcome.request.frameRate, c.frameRate);
 }
 
 using CommandLine::Target;
@@ -233,7 +240,88 @@ INSTANTIATE_TEST_SUITE_P(
                   { { ListIndex, "16" } } },
         FlagCase{ "randomColors", { arg("--random-colors") }, "", Target::MainWindow, 0, 0, { { Option, "1" } } },
         FlagCase{ "twoColors", { arg("-two-colors"), arg("-root") }, "", Target::RootWindow, 0, 0,
-                  { { Option, "0" } } }),
+                  { { Option, "0" } } },
+        // The flags of the classic collection's savers.
+        FlagCase{ "installIgnored", { arg("-install"), arg("-root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "installDoubleDash", { arg("--install") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "window", { arg("-window") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "windowAfterRoot", { arg("-root"), arg("-window") }, "", Target::MainWindow, 0, 0, {} },
+        FlagCase{ "windowAfterRootWithTheDaemonsWindow", { arg("--root"), arg("--window") }, "0x600008",
+                  Target::MainWindow, 0, 0, {} },
+        FlagCase{ "rootAfterWindow", { arg("-window"), arg("-root") }, "", Target::RootWindow, 0, 0, {} },
+        FlagCase{ "windowIdOverWindow", { arg("-window"), arg("-window-id"), arg("0x42") }, "", Target::ForeignWindow,
+                  0x42, 0, {} },
+        FlagCase{ "delayInMicroseconds", { arg("-root"), arg("-delay"), arg("20000") }, "", Target::RootWindow, 0, 0,
+                  { { Sleep, "20" } } },
+        FlagCase{ "delayMost", { arg("--delay=100000") }, "", Target::MainWindow, 0, 0, { { Sleep, "100" } } },
+        FlagCase{ "delayNone", { arg("-delay"), arg("0") }, "", Target::MainWindow, 0, 0, { { Sleep, "0" } } },
+        FlagCase{ "delayHalfDownToEven", { arg("-delay"), arg("2500") }, "", Target::MainWindow, 0, 0,
+                  { { Sleep, "2" } } },
+        FlagCase{ "delayHalfUpToEven", { arg("-delay"), arg("3500") }, "", Target::MainWindow, 0, 0,
+                  { { Sleep, "4" } } },
+        FlagCase{ "delayAfterSleep", { arg("--sleep"), arg("5"), arg("-delay"), arg("7000") }, "", Target::MainWindow,
+                  0, 0, { { Sleep, "7" } } },
+        FlagCase{ "sleepAfterDelay", { arg("-delay"), arg("7000"), arg("--sleep"), arg("5") }, "", Target::MainWindow,
+                  0, 0, { { Sleep, "5" } } },
+        // A first run's options in place of the stored ones, the flags' over them.
+        FlagCase{ "defaults", { arg("-root"), arg("--defaults"), arg("--speed"), arg("2.5"), arg("--random-colors") },
+                  "", Target::RootWindow, 0, 0,
+                  { { Sleep, "0" }, { Speed, "2.5" }, { ColorA, "16711680" }, { ColorB, "255" }, { Option, "1" },
+                    { Atom, "3" }, { Angle, "15" }, { ListIndex, "0" }, { LineSpace, "7" }, { Degrees, "10" },
+                    { DNAWidth, "50" }, { NumberOfLines, "50" } } },
+        FlagCase{ "frameRate", { arg("-fps") }, "", Target::MainWindow, 0, 0, {}, true },
+        FlagCase{ "frameRateDoubleDashOnRoot", { arg("--fps"), arg("-root") }, "", Target::RootWindow, 0, 0, {},
+                  true }),
+    rowName);
+
+// A flag's value between two slider steps lands where the same value stored
+// does: on the nearer step, and on the even one of two as near.
+struct HalfStepCase
+{
+    const char *name;
+    const char *flag;
+    SettingKeys::Id key;
+    const char *value;
+    const char *expected;
+};
+
+void PrintTo(const HalfStepCase &c, std::ostream *os) { *os << c.name; }
+
+using HalfStepTest = ::testing::TestWithParam<HalfStepCase>;
+
+// The value the saver draws with when the store holds text for key.
+double storedAs(SettingKeys::Id key, const std::string &text)
+{
+    const HelixOptions options = SaverOptions::read(
+        [&](const SettingKey &wanted) -> std::optional<std::string> {
+            if (&wanted == &SettingKeys::key(key))
+                return text;
+            return std::nullopt;
+        },
+        159);
+    return key == SettingKeys::Speed ? options.Fart : options.LineSpace;
+}
+
+TEST_P(HalfStepTest, roundsAsAStoredValue)
+{
+    const HalfStepCase &c = GetParam();
+    const CommandLine::Outcome outcome =
+        parseAfter(QStringLiteral("vrillane"), { QLatin1String(c.flag), QLatin1String(c.value) });
+    ASSERT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
+    ASSERT_EQ(outcome.request.overrides.size(), 1u);
+    EXPECT_EQ(outcome.request.overrides.front(), std::pair(c.key, std::string(c.expected)));
+    EXPECT_DOUBLE_EQ(storedAs(c.key, c.value), storedAs(c.key, outcome.request.overrides.front().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, HalfStepTest,
+    ::testing::Values(HalfStepCase{ "speedHalfDownToEven", "--speed", SettingKeys::Speed, "3.25", "3.2" },
+                      HalfStepCase{ "speedHalfUpToEven", "--speed", SettingKeys::Speed, "3.35", "3.4" },
+                      HalfStepCase{ "speedLowHalf", "--speed", SettingKeys::Speed, "0.25", "0.2" },
+                      HalfStepCase{ "speedTopHalf", "--speed", SettingKeys::Speed, "3.95", "4" },
+                      HalfStepCase{ "lineSpaceHalfDownToEven", "--line-space", SettingKeys::LineSpace, "5.25", "5.2" },
+                      HalfStepCase{ "lineSpaceHalfUpToEven", "--line-space", SettingKeys::LineSpace, "6.55", "6.6" },
+                      HalfStepCase{ "lineSpaceNotAHalf", "--line-space", SettingKeys::LineSpace, "2.251", "2.3" }),
     rowName);
 
 // A wrong value: status 2 and one line naming the flag and what it takes.
@@ -310,6 +398,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0x100000000'" },
         BadFlagCase{ "windowIdBadHex", { arg("-window-id"), arg("0xg1") }, "",
                      "--window-id takes an X window id in hex (0x...) or decimal, not '0xg1'" },
+        BadFlagCase{ "delayAbove", { arg("-delay"), arg("100001") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '100001'" },
+        BadFlagCase{ "delayNegative", { arg("-delay"), arg("-1") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '-1'" },
+        BadFlagCase{ "delayNotWhole", { arg("--delay"), arg("1.5") }, "",
+                     "-delay takes a whole number of microseconds from 0 to 100000, not '1.5'" },
+        BadFlagCase{ "zoomWithWindowLast", { arg("-root"), arg("-window"), arg("--zoom"), arg("2") }, "",
+                     "--zoom is for the saver's windows: give --window-id or --root" },
         BadFlagCase{ "daemonsWindowBad", { arg("--root") }, "window",
                      "XSCREENSAVER_WINDOW holds no X window id: 'window'" }),
     rowName);
@@ -418,6 +514,50 @@ INSTANTIATE_TEST_SUITE_P(
                        { arg("--window-id"), arg("0x5"), arg("-platformx") } }),
     rowName);
 
+// -visual and its value leave the program's arguments before Qt sees them.
+struct DroppedCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> kept;
+};
+
+void PrintTo(const DroppedCase &c, std::ostream *os) { *os << c.name; }
+
+using DroppedTest = ::testing::TestWithParam<DroppedCase>;
+
+TEST_P(DroppedTest, leavesTheRest)
+{
+    const DroppedCase &c = GetParam();
+    std::vector<std::string> texts{ "vrillane" };
+    texts.insert(texts.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int argc = int(texts.size());
+    CommandLine::dropIgnoredOptions(argc, argv.data());
+
+    std::vector<std::string> kept{ "vrillane" };
+    kept.insert(kept.end(), c.kept.begin(), c.kept.end());
+    ASSERT_EQ(argc, int(kept.size()));
+    for (int i = 0; i < argc; ++i)
+        EXPECT_EQ(argv[std::size_t(i)], kept[std::size_t(i)]) << i;
+    EXPECT_EQ(argv[std::size_t(argc)], nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DroppedTest,
+    ::testing::Values(DroppedCase{ "none", { "-root", "-fps" }, { "-root", "-fps" } },
+                      DroppedCase{ "visualWithItsValue", { "-visual", "default", "-root" }, { "-root" } },
+                      DroppedCase{ "doubleDash", { "-install", "--visual", "0x21", "-fps" }, { "-install", "-fps" } },
+                      DroppedCase{ "inlineValue", { "-visual=best", "--speed", "2" }, { "--speed", "2" } },
+                      DroppedCase{ "lastWithoutValue", { "-root", "-visual" }, { "-root" } },
+                      DroppedCase{ "otherNamesKept", { "-visuals", "-visual-id", "visual" },
+                                   { "-visuals", "-visual-id", "visual" } },
+                      DroppedCase{ "afterDoubleDashKept", { "--", "-visual", "x" }, { "--", "-visual", "x" } }),
+    rowName);
+
 // The desktop matches windows to the installed desktop file by this name.
 TEST(CommandLineIdentity, namesTheApplicationForTheDesktop)
 {
@@ -466,6 +606,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{ "version", { arg("-v") }, 0, Prints::Version, nullptr },
         ProgramCase{ "qtOptionsAreTakenFirst", { arg("-style"), arg("fusion"), arg("--version") }, 0,
                      Prints::Version, nullptr },
+        ProgramCase{ "collectionFlags",
+                     { arg("-install"), arg("-visual"), arg("best"), arg("-fps"), arg("-delay"), arg("10000"),
+                       arg("-window"), arg("--version") },
+                     0, Prints::Version, nullptr },
         ProgramCase{ "unknownOption", { arg("--foo") }, 2, Prints::Nothing, "unknown option '--foo'" },
         ProgramCase{ "positional", { arg("file") }, 2, Prints::Nothing, "unexpected argument 'file'" }),
     rowName);

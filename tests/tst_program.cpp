@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -383,6 +384,48 @@ TEST_F(ProgramTest, damagedStoreStillStarts)
     }));
     EXPECT_EQ(session.program().state(), QProcess::Running);
     expectClosingEndsTheProgram(window);
+}
+
+// -fps in the main window: the frame rate and the drawing's share as white
+// text in the picture's bottom left corner, from the first second on.
+TEST_F(ProgramTest, frameRateReadoutInTheBottomLeftCorner)
+{
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("-fps") }));
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        int white = 0;
+        for (int y = std::max(0, shot.height() - 40); y < shot.height(); ++y) {
+            for (int x = 0; x < std::min(120, shot.width()); ++x)
+                white += (shot.pixel(x, y) & 0xffffffu) == 0xffffffu;
+        }
+        return white > 20;
+    })) << "no readout";
+    EXPECT_EQ(session.program().state(), QProcess::Running);
+}
+
+// -visual is taken and ignored: a visual the display doesn't have changes
+// nothing, where Qt would have looked for it.
+TEST_F(ProgramTest, ignoresTheVisualAsked)
+{
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("-visual"), QStringLiteral("0x7fff") }));
+    const unsigned long window = session.findWindow(QStringLiteral("Vrillane"));
+    ASSERT_NE(window, 0u) << session.program().readAllStandardError().toStdString();
+    // Both atom colours in the window.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        bool red = false;
+        bool blue = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red |= isPure(shot.pixel(x, y), 255, 0, 0);
+                blue |= isPure(shot.pixel(x, y), 0, 0, 255);
+            }
+        }
+        return red && blue;
+    }));
+    EXPECT_EQ(session.program().state(), QProcess::Running);
 }
 
 // The helix options on the command line, in the main window: they show for

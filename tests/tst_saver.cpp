@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -333,6 +334,36 @@ TEST_F(SaverTest, zoomShowsEachPixelAsABlock)
     EXPECT_TRUE(waitForFrame(window, QRect(QPoint(131, 97), Picture * 2), frames, 2));
     session.destroyWindow(window);
     EXPECT_EQ(session.waitForExit(1000), 0);
+}
+
+// White pixels of the frame-rate readout in the bottom left corner of shot.
+int readoutPixels(const QImage &shot)
+{
+    int white = 0;
+    for (int y = std::max(0, shot.height() - 40); y < shot.height(); ++y) {
+        for (int x = 0; x < std::min(120, shot.width()); ++x)
+            white += (shot.pixel(x, y) & 0xffffffu) == 0xffffffu;
+    }
+    return white;
+}
+
+// -fps: the frame rate and the drawing's share, as text in the window's
+// bottom left corner, with the helix where it always is.
+TEST_F(SaverTest, frameRateReadoutInTheBottomLeftCorner)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 700, 700), Grey);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("-fps"), QStringLiteral("--speed"),
+                        QStringLiteral("4") }));
+    const QRect place(QPoint(190, 148), Picture);
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = session.grab(window);
+        return readoutPixels(shot) > 20 && showsAFrame(shot.copy(place), QRect(QPoint(0, 0), Picture), 1, frames);
+    })) << "no readout beside the helix";
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
 }
 
 // The options come from the store, then the flags; the store is never written.

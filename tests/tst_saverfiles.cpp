@@ -4,9 +4,12 @@
 #include "app/commandline.h"
 #include "helix/colorschemes.h"
 #include "helix/helixmodel.h"
+#include "helix/optionranges.h"
 #include "options/dialog.h"
 #include "options/optionslider.h"
 #include "options/schemelist.h"
+#include "saver/saveroptions.h"
+#include "settings/runoverrides.h"
 #include "settings/storedsettings.h"
 
 #include <QFile>
@@ -45,6 +48,7 @@ struct Description
     QString command;
     QMap<QString, Slider> sliders; // by id
     QList<Choice> schemes;
+    QList<Choice> zooms;
     QMap<QString, QString> booleans; // id to arg-set
     QString text;
     QString error;
@@ -60,6 +64,7 @@ const Description &description()
             return d;
         }
         QXmlStreamReader xml(&file);
+        QString select;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -72,8 +77,10 @@ const Description &description()
             } else if (xml.name() == QLatin1String("number")) {
                 d.sliders.insert(value("id"), { value("arg"), value("low").toDouble(), value("high").toDouble(),
                                                 value("default").toDouble() });
+            } else if (xml.name() == QLatin1String("select")) {
+                select = value("id");
             } else if (xml.name() == QLatin1String("option")) {
-                d.schemes.append({ value("_label"), value("arg-set") });
+                (select == QLatin1String("zoom") ? d.zooms : d.schemes).append({ value("_label"), value("arg-set") });
             } else if (xml.name() == QLatin1String("boolean")) {
                 d.booleans.insert(value("id"), value("arg-set"));
             } else if (xml.name() == QLatin1String("_description")) {
@@ -95,6 +102,12 @@ QStringList argumentsAt(const QString &arg, double value)
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// The command's own arguments, as the settings program passes them.
+QStringList commandArguments()
+{
+    return description().command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 std::optional<int> runStatus(const QStringList &arguments)
 {
     const CommandLine::Outcome outcome = CommandLine::parse(QStringList{ QStringLiteral("vrillane") } + arguments);
@@ -106,7 +119,7 @@ TEST(SaverSettings, describesVrillaneStartedOnTheRootWindow)
     const Description &d = description();
     ASSERT_EQ(d.error.toStdString(), "");
     EXPECT_EQ(d.name, QStringLiteral("vrillane"));
-    EXPECT_EQ(d.command, QStringLiteral("--root"));
+    EXPECT_EQ(d.command, QStringLiteral("--root --defaults"));
     EXPECT_FALSE(d.text.isEmpty());
     EXPECT_EQ(d.sliders.size(), 8);
 }
@@ -194,14 +207,109 @@ TEST(SaverSettings, colourModeIsABooleanTheProgramTakes)
     EXPECT_EQ(StoredSettings::defaultOptions().C, "0");
 }
 
+// What the panel shows is what the saver draws, whatever the main window's
+// Options dialog stored: a control at its default passes no flag, so the
+// command itself must give the panel's defaults.
+namespace PanelAgreement {
+
+using namespace SettingKeys;
+
+// A store with every option away from the panel's default.
+const StoredSettings::Texts &storedElsewhere()
+{
+    static const StoredSettings::Texts texts = {
+        { Sleep, "50" }, { Speed, "3" }, { Atom, "7" }, { Angle, "20" }, { LineSpace, "4" }, { Degrees, "100" },
+        { DNAWidth, "120" }, { NumberOfLines, "200" }, { ListIndex, "5" }, { Option, "1" }, { ColorA, "65280" },
+        { ColorB, "16776960" },
+    };
+    return texts;
+}
+
+// The options the saver draws with for these arguments after the command's.
+std::pair<HelixOptions, CommandLine::Request> drawnWith(const QStringList &controls)
+{
+    const CommandLine::Outcome outcome =
+            CommandLine::parse(QStringList{ QStringLiteral("vrillane") } + commandArguments() + controls);
+    EXPECT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
+    const SettingLookup stored = RunOverrides::over(storedElsewhere(), [](const SettingKey &) {
+        return std::optional<std::string>();
+    });
+    return { SaverOptions::read(RunOverrides::over(outcome.request.overrides, stored), 159), outcome.request };
+}
+
+OptionRanges::Id rangeOf(const QString &id)
+{
+    static const QMap<QString, OptionRanges::Id> ranges = {
+        { QStringLiteral("sleep"), OptionRanges::Sleep }, { QStringLiteral("speed"), OptionRanges::Speed },
+        { QStringLiteral("atom"), OptionRanges::Atom }, { QStringLiteral("tilt"), OptionRanges::Tilt },
+        { QStringLiteral("linespace"), OptionRanges::LineSpace },
+        { QStringLiteral("foreachline"), OptionRanges::Degrees },
+        { QStringLiteral("width"), OptionRanges::DNAWidth }, { QStringLiteral("lines"), OptionRanges::NumberOfLines },
+    };
+    return ranges.value(id, OptionRanges::Count);
+}
+
+// The slider value the saver's options stand for.
+double shownValue(const HelixOptions &options, const QString &id)
+{
+    const OptionRanges::Id range = rangeOf(id);
+    const std::optional<int> position = OptionRanges::position(options, range);
+    return position ? double(*position) / OptionRanges::range(range).divisor : -1;
+}
+
+TEST(SaverPanel, everyControlAtItsDefaultDrawsThePanelsDefaults)
+{
+    const auto [options, request] = drawnWith({});
+    for (auto it = description().sliders.begin(); it != description().sliders.end(); ++it)
+        EXPECT_DOUBLE_EQ(shownValue(options, it.key()), it->defaultValue) << it.key().toStdString();
+    // The scheme that passes nothing, fixed colours of a first run, the zoom that fits.
+    int plainScheme = -1;
+    for (int i = 0; i < description().schemes.size(); ++i) {
+        if (description().schemes[i].argSet.isEmpty())
+            plainScheme = i;
+    }
+    EXPECT_EQ(options.ListIndex, plainScheme);
+    EXPECT_FALSE(SaverOptions::randomColors(options));
+    EXPECT_EQ(options.ColorA, SaverOptions::DesignColorA);
+    EXPECT_EQ(options.ColorB, SaverOptions::DesignColorB);
+    ASSERT_FALSE(description().zooms.isEmpty());
+    EXPECT_EQ(description().zooms.first().argSet, QString());
+    EXPECT_EQ(request.zoom, 0);
+}
+
+TEST(SaverPanel, aControlMovedDrawsWhatItShows)
+{
+    for (auto it = description().sliders.begin(); it != description().sliders.end(); ++it) {
+        for (const double value : { it->low, it->high }) {
+            const HelixOptions options = drawnWith(argumentsAt(it->arg, value)).first;
+            EXPECT_DOUBLE_EQ(shownValue(options, it.key()), value) << it.key().toStdString();
+        }
+    }
+    for (int i = 0; i < description().schemes.size(); ++i) {
+        const QString &argSet = description().schemes[i].argSet;
+        const QStringList controls = argSet.isEmpty() ? QStringList() : argSet.split(QLatin1Char(' '));
+        EXPECT_EQ(drawnWith(controls).first.ListIndex, i) << i;
+    }
+    EXPECT_TRUE(SaverOptions::randomColors(drawnWith(description().booleans.values()).first));
+    ASSERT_EQ(description().zooms.size(), 9);
+    for (int zoom = 1; zoom <= 8; ++zoom) {
+        const QString &argSet = description().zooms[zoom].argSet;
+        EXPECT_EQ(drawnWith(argSet.split(QLatin1Char(' '))).second.zoom, zoom) << argSet.toStdString();
+    }
+}
+
+} // namespace PanelAgreement
+
 // The real program takes every flag of the description at once: it gets as
 // far as looking for the X display.
 TEST(SaverSettings, theProgramTakesEveryFlagAtOnce)
 {
-    QStringList arguments{ description().command };
+    QStringList arguments = commandArguments();
     for (const Slider &slider : description().sliders)
         arguments += argumentsAt(slider.arg, slider.high);
     arguments += description().schemes.last().argSet.split(QLatin1Char(' '));
+    ASSERT_FALSE(description().zooms.isEmpty());
+    arguments += description().zooms.last().argSet.split(QLatin1Char(' '));
     arguments += description().booleans.values();
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

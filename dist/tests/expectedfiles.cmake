@@ -19,7 +19,7 @@ endforeach()
 # in BINDIR, and they are what they claim to be; the desktop file must start
 # the program as EXEC.
 function(check_installed_tree root bindir exec)
-    set(EXPECTED_FILES ${bindir}/vrillane ${EXPECTED_DATA_FILES})
+    set(EXPECTED_FILES ${bindir}/vrillane libexec/xscreensaver/vrillane ${EXPECTED_DATA_FILES})
     list(SORT EXPECTED_FILES)
     file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
     list(SORT found)
@@ -60,9 +60,19 @@ function(check_installed_tree root bindir exec)
         endif()
     endforeach()
 
-    # The savers' list starts it on the root window.
+    # The savers' list starts it on the root window, by the bare name that
+    # mate-screensaver and Xfce's saver look for in the collection's folder,
+    # where a relative link leads to the program.
+    set(link "${root}/libexec/xscreensaver/vrillane")
+    if(NOT IS_SYMLINK "${link}")
+        message(FATAL_ERROR "${link} is no link")
+    endif()
+    file(READ_SYMLINK "${link}" target)
+    if(IS_ABSOLUTE "${target}" OR NOT target STREQUAL "../../${bindir}/vrillane")
+        message(FATAL_ERROR "${link} leads to ${target}, not to ../../${bindir}/vrillane")
+    endif()
     file(STRINGS "${root}/share/applications/screensavers/vrillane.desktop" saver)
-    foreach(line IN ITEMS "Exec=${exec} --root" "TryExec=${exec}" "Categories=Screensaver;")
+    foreach(line IN ITEMS "Exec=vrillane --root" "TryExec=${exec}" "Categories=Screensaver;")
         if(NOT line IN_LIST saver)
             message(FATAL_ERROR "The screen saver's desktop file has no line ${line}")
         endif()
