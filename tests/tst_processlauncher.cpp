@@ -8,8 +8,9 @@
 #include "platform/launch/pathregistry.h"
 #include "platform/launch/posixlauncher.h"
 #include "platform/launch/systemlauncher.h"
-#include "tests/tempfolder.h"
+#include "tests/ordinaryuser.h"
 #include "tests/rowname.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +328,6 @@ struct FoundCase
     mode_t mode;
     std::vector<std::string> decoys;
     bool starts;
-    bool needsNonRoot = false; // root may execute a file with any execute bit
 };
 
 void PrintTo(const FoundCase &c, std::ostream *out)
@@ -341,7 +341,7 @@ const std::vector<FoundCase> foundCases = {
     { "SpaceInFolderNoExecuteBit", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0644,
       { "{T}/grp" }, false },
     { "SpaceInFolderOnlyGroupMayExecute", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0614,
-      { "{T}/grp" }, false, true },
+      { "{T}/grp" }, false },
     { "DoubleQuotes", { "{T}/say \"hi\" there" }, "{T}/say \"hi\" there/hardinfo", Made::Recorder, 0755,
       { "{T}/say" }, true },
     { "SingleQuote", { "{T}/it's here" }, "{T}/it's here/kinfocenter", Made::Recorder, 0755, { "{T}/it's" }, true },
@@ -376,19 +376,21 @@ protected:
 TEST_P(SysInfoFromSearchPath, startsExactlyTheFoundTool)
 {
     const FoundCase &c = GetParam();
-    if (c.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "root may execute a file that has any execute bit; run as another user";
     const std::string tool = sandbox.expand(c.tool);
-    sandbox.make(tool, c.made, c.mode);
-    for (const std::string &decoy : c.decoys)
-        sandbox.make(sandbox.expand(decoy), Made::Recorder);
-    std::string searchPath;
-    for (std::size_t i = 0; i < c.searchPath.size(); ++i)
-        searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
-    const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
-    const FileTest fileTest;
-
-    ASSERT_EQ(startSystemInformation(registry, systemLauncher(), fileTest), c.starts);
+    // Made and started by an ordinary user, for whom the execute bits decide.
+    const OrdinaryUserRun run = runAsOrdinaryUser(sandbox.root(), [&] {
+        sandbox.make(tool, c.made, c.mode);
+        for (const std::string &decoy : c.decoys)
+            sandbox.make(sandbox.expand(decoy), Made::Recorder);
+        std::string searchPath;
+        for (std::size_t i = 0; i < c.searchPath.size(); ++i)
+            searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
+        const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
+        const FileTest fileTest;
+        return std::string(startSystemInformation(registry, systemLauncher(), fileTest) ? "started" : "not started");
+    });
+    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.text, c.starts ? "started" : "not started");
     if (c.starts) {
         EXPECT_EQ(sandbox.waitForRecords(1), Records { tool });
     } else {
