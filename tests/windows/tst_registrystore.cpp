@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -113,6 +114,11 @@ struct InvalidTextRow
     const char *name;
     const char *text;
 };
+
+void PrintTo(const InvalidTextRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class RegistryStoreInvalidText : public RegistryStoreTest, public testing::WithParamInterface<InvalidTextRow>
 {
