@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -37,8 +38,6 @@ using namespace std::string_literals;
 using Records = std::vector<std::string>;
 
 constexpr auto RecordDeadline = std::chrono::seconds(10);
-// How long nothing must be recorded for a start that must not happen.
-constexpr auto QuietPeriod = std::chrono::milliseconds(300);
 constexpr auto PollInterval = std::chrono::milliseconds(10);
 
 // What a crafted path is.
@@ -137,19 +136,6 @@ public:
         return lines;
     }
 
-    // For a start that must not happen, once the launch itself has returned:
-    // the records after a short quiet period, or as soon as one appears.
-    Records recordsAfterQuietPeriod() const
-    {
-        const auto end = std::chrono::steady_clock::now() + QuietPeriod;
-        Records lines = records();
-        while (lines.empty() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(PollInterval);
-            lines = records();
-        }
-        return lines;
-    }
-
 private:
     TempFolder m_temp;
     std::filesystem::path m_previous;
@@ -160,6 +146,36 @@ bool hasNoChild()
 {
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
+
+// While it lives, every process this one starts, and every process those
+// start, stays a child of this one when its parent ends, so that this one
+// can tell when all of them have ended: then each has written what it
+// records, and a start that must not happen has either been recorded or
+// never happened.
+class Descendants
+{
+public:
+    Descendants() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Descendants() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Descendants(const Descendants &) = delete;
+    Descendants &operator=(const Descendants &) = delete;
+
+    // Reaps them all; false when some still run at the deadline.
+    static bool allEnded()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + RecordDeadline;
+        for (;;) {
+            const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+            if (ended == -1 && errno == ECHILD)
+                return true;
+            if (ended > 0 || (ended == -1 && errno == EINTR))
+                continue;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(PollInterval);
+        }
+    }
+};
 
 // A path handed to the launcher, what is there, and decoys: recorders where
 // a split at spaces, a shell, a lossy text conversion, a cut at a zero byte or
@@ -219,12 +235,10 @@ TEST_P(PosixLauncherPath, startsExactlyThatProgram)
     for (const std::string &decoy : c.decoys)
         sandbox.make(sandbox.expand(decoy), Made::Recorder);
 
+    const Descendants descendants;
     ASSERT_EQ(launcher.start(program, Launcher::ShowNormal), c.starts);
-    if (c.starts) {
-        EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
-    } else {
-        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
-    }
+    ASSERT_TRUE(descendants.allEnded());
+    EXPECT_EQ(sandbox.records(), c.starts ? Records { program } : Records {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PosixLauncherPath, testing::ValuesIn(launchCases),
@@ -387,15 +401,15 @@ TEST_P(SysInfoFromSearchPath, startsExactlyTheFoundTool)
             searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
         const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
         const FileTest fileTest;
-        return std::string(startSystemInformation(registry, systemLauncher(), fileTest) ? "started" : "not started");
+        const Descendants descendants;
+        const bool started = startSystemInformation(registry, systemLauncher(), fileTest);
+        if (!descendants.allEnded())
+            return std::string("still running");
+        return std::string(started ? "started" : "not started");
     });
     ASSERT_EQ(run.failure, "");
     ASSERT_EQ(run.text, c.starts ? "started" : "not started");
-    if (c.starts) {
-        EXPECT_EQ(sandbox.waitForRecords(1), Records { tool });
-    } else {
-        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
-    }
+    EXPECT_EQ(sandbox.records(), c.starts ? Records { tool } : Records {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, SysInfoFromSearchPath, testing::ValuesIn(foundCases),
