@@ -90,6 +90,7 @@ public:
     MessageBoxAnswerer()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++looks;
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
@@ -100,6 +101,7 @@ public:
     }
 
     std::vector<Shown> shown;
+    int looks = 0; // how many times it has looked for a box
 
 private:
     QTimer m_timer;
@@ -380,12 +382,12 @@ TEST_F(AboutTest, systemInfoStartsTheToolFoundOnThePath)
     MessageBoxAnswerer answerer;
     about->show();
     QTest::mouseClick(cmdSysInfo, Qt::LeftButton);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(marker) && waited.elapsed() < 10000)
-        QTest::qWait(20);
-    ASSERT_TRUE(QFile::exists(marker));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+    // No box: the tool has started, everything the click left to the event
+    // loop has run, and the answerer has looked for a box since.
+    int looksThen = -1;
+    QMetaObject::invokeMethod(about, [&] { looksThen = answerer.looks; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looksThen >= 0 && answerer.looks > looksThen; }, 10000));
     EXPECT_TRUE(answerer.shown.empty());
 }
 

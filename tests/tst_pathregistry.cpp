@@ -1,13 +1,10 @@
 #include "about/global.h"
 #include "platform/launch/pathregistry.h"
-#include "tests/tempfolder.h"
+#include "tests/ordinaryuser.h"
 #include "tests/rowname.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <ostream>
@@ -72,7 +69,6 @@ struct Installed
     std::vector<std::string> searchPath; // "@" starts a path inside the temporary folder
     std::vector<File> files;
     std::string found;                   // relative, or empty for none
-    bool needsNonRoot = false;           // root may execute a file with any execute bit
 };
 
 void PrintTo(const Installed &c, std::ostream *out)
@@ -106,9 +102,9 @@ const std::vector<Installed> installedCases = {
     { "NoExecuteBitIsNoProgram", firstAndSecond,
       { { "first/hardinfo2", Kind::NotExecutable }, { "second/kinfocenter" } }, "second/kinfocenter" },
     { "OnlyGroupMayExecute", firstAndSecond,
-      { { "first/hardinfo2", Kind::GroupMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter", true },
+      { { "first/hardinfo2", Kind::GroupMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter" },
     { "OnlyOthersMayExecute", firstAndSecond,
-      { { "first/hardinfo2", Kind::OthersMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter", true },
+      { { "first/hardinfo2", Kind::OthersMayExecute }, { "second/kinfocenter" } }, "second/kinfocenter" },
     { "LinkToProgram", firstAndSecond, { { "first/hardinfo2", Kind::LinkToProgram }, { "second/hardinfo2" } },
       "first/hardinfo2" },
     { "LinkToFolderIsNoProgram", firstAndSecond,
@@ -181,18 +177,24 @@ protected:
 TEST_P(PathRegistryChoice, holdsFirstCandidateFound)
 {
     const Installed &c = GetParam();
-#ifndef _WIN32
-    if (c.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "root may execute a file that has any execute bit; run as another user";
+    // ReadRegistryValue's answer and the text it leaves, as "answer text".
+    const auto search = [&] {
+        for (const File &file : c.files)
+            install(file);
+        const PathRegistry paths(searchPathOf(c), PathRegistry::defaultCandidates());
+        std::string text = "caller's text";
+        const int answer = Global::ReadRegistryValue(paths, Registry::LocalMachine, ToolKey, "PATH", text);
+        return std::to_string(answer) + ' ' + text;
+    };
+#ifdef _WIN32
+    const std::string found = search();
+#else
+    // Made and searched by an ordinary user, for whom the execute bits decide.
+    const OrdinaryUserRun run = runAsOrdinaryUser(temp.path(), search);
+    ASSERT_EQ(run.failure, "");
+    const std::string found = run.text;
 #endif
-    for (const File &file : c.files)
-        install(file);
-    const PathRegistry paths(searchPathOf(c), PathRegistry::defaultCandidates());
-    if (c.found.empty()) {
-        EXPECT_EQ(readTool(paths, 0), "");
-    } else {
-        EXPECT_EQ(readTool(paths), temp.inside(c.found).string());
-    }
+    EXPECT_EQ(found, c.found.empty() ? "0 " : "-1 " + temp.inside(c.found).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, PathRegistryChoice, testing::ValuesIn(installedCases),

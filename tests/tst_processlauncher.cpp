@@ -8,12 +8,14 @@
 #include "platform/launch/pathregistry.h"
 #include "platform/launch/posixlauncher.h"
 #include "platform/launch/systemlauncher.h"
-#include "tests/tempfolder.h"
+#include "tests/ordinaryuser.h"
 #include "tests/rowname.h"
+#include "tests/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -36,8 +38,6 @@ using namespace std::string_literals;
 using Records = std::vector<std::string>;
 
 constexpr auto RecordDeadline = std::chrono::seconds(10);
-// How long nothing must be recorded for a start that must not happen.
-constexpr auto QuietPeriod = std::chrono::milliseconds(300);
 constexpr auto PollInterval = std::chrono::milliseconds(10);
 
 // What a crafted path is.
@@ -136,19 +136,6 @@ public:
         return lines;
     }
 
-    // For a start that must not happen, once the launch itself has returned:
-    // the records after a short quiet period, or as soon as one appears.
-    Records recordsAfterQuietPeriod() const
-    {
-        const auto end = std::chrono::steady_clock::now() + QuietPeriod;
-        Records lines = records();
-        while (lines.empty() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(PollInterval);
-            lines = records();
-        }
-        return lines;
-    }
-
 private:
     TempFolder m_temp;
     std::filesystem::path m_previous;
@@ -159,6 +146,36 @@ bool hasNoChild()
 {
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
+
+// While it lives, every process this one starts, and every process those
+// start, stays a child of this one when its parent ends, so that this one
+// can tell when all of them have ended: then each has written what it
+// records, and a start that must not happen has either been recorded or
+// never happened.
+class Descendants
+{
+public:
+    Descendants() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Descendants() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Descendants(const Descendants &) = delete;
+    Descendants &operator=(const Descendants &) = delete;
+
+    // Reaps them all; false when some still run at the deadline.
+    static bool allEnded()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + RecordDeadline;
+        for (;;) {
+            const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+            if (ended == -1 && errno == ECHILD)
+                return true;
+            if (ended > 0 || (ended == -1 && errno == EINTR))
+                continue;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(PollInterval);
+        }
+    }
+};
 
 // A path handed to the launcher, what is there, and decoys: recorders where
 // a split at spaces, a shell, a lossy text conversion, a cut at a zero byte or
@@ -218,12 +235,10 @@ TEST_P(PosixLauncherPath, startsExactlyThatProgram)
     for (const std::string &decoy : c.decoys)
         sandbox.make(sandbox.expand(decoy), Made::Recorder);
 
+    const Descendants descendants;
     ASSERT_EQ(launcher.start(program, Launcher::ShowNormal), c.starts);
-    if (c.starts) {
-        EXPECT_EQ(sandbox.waitForRecords(1), Records { program });
-    } else {
-        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
-    }
+    ASSERT_TRUE(descendants.allEnded());
+    EXPECT_EQ(sandbox.records(), c.starts ? Records { program } : Records {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PosixLauncherPath, testing::ValuesIn(launchCases),
@@ -327,7 +342,6 @@ struct FoundCase
     mode_t mode;
     std::vector<std::string> decoys;
     bool starts;
-    bool needsNonRoot = false; // root may execute a file with any execute bit
 };
 
 void PrintTo(const FoundCase &c, std::ostream *out)
@@ -341,7 +355,7 @@ const std::vector<FoundCase> foundCases = {
     { "SpaceInFolderNoExecuteBit", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0644,
       { "{T}/grp" }, false },
     { "SpaceInFolderOnlyGroupMayExecute", { "{T}/grp tools" }, "{T}/grp tools/hardinfo2", Made::Recorder, 0614,
-      { "{T}/grp" }, false, true },
+      { "{T}/grp" }, false },
     { "DoubleQuotes", { "{T}/say \"hi\" there" }, "{T}/say \"hi\" there/hardinfo", Made::Recorder, 0755,
       { "{T}/say" }, true },
     { "SingleQuote", { "{T}/it's here" }, "{T}/it's here/kinfocenter", Made::Recorder, 0755, { "{T}/it's" }, true },
@@ -376,24 +390,26 @@ protected:
 TEST_P(SysInfoFromSearchPath, startsExactlyTheFoundTool)
 {
     const FoundCase &c = GetParam();
-    if (c.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "root may execute a file that has any execute bit; run as another user";
     const std::string tool = sandbox.expand(c.tool);
-    sandbox.make(tool, c.made, c.mode);
-    for (const std::string &decoy : c.decoys)
-        sandbox.make(sandbox.expand(decoy), Made::Recorder);
-    std::string searchPath;
-    for (std::size_t i = 0; i < c.searchPath.size(); ++i)
-        searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
-    const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
-    const FileTest fileTest;
-
-    ASSERT_EQ(startSystemInformation(registry, systemLauncher(), fileTest), c.starts);
-    if (c.starts) {
-        EXPECT_EQ(sandbox.waitForRecords(1), Records { tool });
-    } else {
-        EXPECT_EQ(sandbox.recordsAfterQuietPeriod(), Records {});
-    }
+    // Made and started by an ordinary user, for whom the execute bits decide.
+    const OrdinaryUserRun run = runAsOrdinaryUser(sandbox.root(), [&] {
+        sandbox.make(tool, c.made, c.mode);
+        for (const std::string &decoy : c.decoys)
+            sandbox.make(sandbox.expand(decoy), Made::Recorder);
+        std::string searchPath;
+        for (std::size_t i = 0; i < c.searchPath.size(); ++i)
+            searchPath += (i == 0 ? "" : ":") + sandbox.expand(c.searchPath[i]);
+        const PathRegistry registry(searchPath, PathRegistry::defaultCandidates());
+        const FileTest fileTest;
+        const Descendants descendants;
+        const bool started = startSystemInformation(registry, systemLauncher(), fileTest);
+        if (!descendants.allEnded())
+            return std::string("still running");
+        return std::string(started ? "started" : "not started");
+    });
+    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.text, c.starts ? "started" : "not started");
+    EXPECT_EQ(sandbox.records(), c.starts ? Records { tool } : Records {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, SysInfoFromSearchPath, testing::ValuesIn(foundCases),

@@ -2,6 +2,8 @@
 
 #include "platform/store/registrystore.h"
 
+#include "platform/process/win32text.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -12,25 +14,11 @@
 namespace {
 
 const char *const Root = "HKEY_CURRENT_USER\\";
-
-std::wstring wide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
-    return result;
-}
+const char *const InvalidText = "a name or text is not valid UTF-8";
 
 std::string narrow(const std::wstring &text)
 {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
+    return utf8FromWide(text.data(), text.size());
 }
 
 // The system's words for a status, without the closing full stop, so they
@@ -124,12 +112,16 @@ std::string RegistryStore::location() const
 
 std::optional<std::string> RegistryStore::read(const std::string &section, const std::string &name) const
 {
+    // A name that is not valid UTF-8 names no value the store wrote.
+    const std::optional<std::wstring> path = wideFromUtf8(m_path + '\\' + section);
+    const std::optional<std::wstring> wideName = wideFromUtf8(name);
+    if (!path || !wideName)
+        return std::nullopt;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, wide(m_path + '\\' + section).c_str(), 0, KEY_QUERY_VALUE, &key)
-        != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path->c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return std::nullopt;
     std::optional<RawValue> value;
-    const LSTATUS status = query(key, wide(name), value);
+    const LSTATUS status = query(key, *wideName, value);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || !value)
         return std::nullopt;
@@ -158,6 +150,7 @@ std::optional<RegistryStore::Failure> RegistryStore::write(const std::vector<Ent
     {
         HKEY key = nullptr;
         bool created = false;
+        std::wstring path;
     };
     struct Written
     {
@@ -165,18 +158,42 @@ std::optional<RegistryStore::Failure> RegistryStore::write(const std::vector<Ent
         std::wstring name;
         std::optional<RawValue> before;
     };
+    // Every name and text in UTF-16 before anything is written: a text
+    // that is not valid UTF-8 would be stored as another text.
+    struct WideEntry
+    {
+        const Entry &entry;
+        std::wstring path;
+        std::wstring name;
+        std::wstring text;
+    };
+    const std::optional<std::wstring> storePath = wideFromUtf8(m_path);
+    if (!storePath)
+        return Failure { Root + m_path, InvalidText };
+    std::vector<WideEntry> wideEntries;
+    for (const Entry &entry : entries) {
+        const std::optional<std::wstring> path = wideFromUtf8(m_path + '\\' + entry.section);
+        const std::optional<std::wstring> name = wideFromUtf8(entry.name);
+        const std::optional<std::wstring> text = wideFromUtf8(escaped(entry.text));
+        if (!path || !name || !text)
+            return Failure { Root + m_path + '\\' + entry.section, InvalidText };
+        wideEntries.push_back({ entry, *path, *name, *text });
+    }
+
     std::map<std::string, Section> sections;
     std::vector<Written> written;
     std::optional<Failure> failure;
-    const bool storeExisted = keyExists(wide(m_path));
+    const bool storeExisted = keyExists(*storePath);
 
-    for (const Entry &entry : entries) {
+    for (const WideEntry &wideEntry : wideEntries) {
+        const Entry &entry = wideEntry.entry;
         const std::string path = m_path + '\\' + entry.section;
         const auto [found, isNew] = sections.try_emplace(entry.section);
         Section &section = found->second;
         if (isNew) {
+            section.path = wideEntry.path;
             DWORD disposition = 0;
-            const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, wide(path).c_str(), 0, nullptr,
+            const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, wideEntry.path.c_str(), 0, nullptr,
                                                    REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
                                                    nullptr, &section.key, &disposition);
             if (status != ERROR_SUCCESS) {
@@ -186,13 +203,13 @@ std::optional<RegistryStore::Failure> RegistryStore::write(const std::vector<Ent
             }
             section.created = disposition == REG_CREATED_NEW_KEY;
         }
-        Written record { section.key, wide(entry.name), std::nullopt };
+        Written record { section.key, wideEntry.name, std::nullopt };
         // A value that can't be read can't be put back: leave it alone.
         if (const LSTATUS status = query(section.key, record.name, record.before); status != ERROR_SUCCESS) {
             failure = Failure { Root + path, reasonOf(status) };
             break;
         }
-        const std::wstring text = wide(escaped(entry.text));
+        const std::wstring &text = wideEntry.text;
         const LSTATUS status = RegSetValueExW(section.key, record.name.c_str(), 0, REG_SZ,
                                               reinterpret_cast<const BYTE *>(text.c_str()),
                                               DWORD((text.size() + 1) * sizeof(wchar_t)));
@@ -213,15 +230,16 @@ std::optional<RegistryStore::Failure> RegistryStore::write(const std::vector<Ent
             }
         }
     }
-    for (auto &[name, section] : sections) {
+    for (auto &named : sections) {
+        Section &section = named.second;
         if (section.key)
             RegCloseKey(section.key);
         // Emptied again by the undo; RegDeleteKey keeps a key that has subkeys.
         if (failure && section.created)
-            RegDeleteKeyW(HKEY_CURRENT_USER, wide(m_path + '\\' + name).c_str());
+            RegDeleteKeyW(HKEY_CURRENT_USER, section.path.c_str());
     }
     if (failure && !storeExisted)
-        RegDeleteKeyW(HKEY_CURRENT_USER, wide(m_path).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, storePath->c_str());
     return failure;
 }
 

@@ -32,12 +32,13 @@ public:
     };
 
     // The stored text, or nothing when the value is absent or not a text
-    // or a number.
+    // or a number, or its section or name is not valid UTF-8.
     std::optional<std::string> read(const std::string &section, const std::string &name) const;
 
     // Writes the values in the order given, which the registry keeps and
     // shows. Should one fail, the values written before it are put back as
-    // they were, and keys it made are removed again.
+    // they were, and keys it made are removed again. A section, name or
+    // text that is not valid UTF-8 fails the save before anything is written.
     std::optional<Failure> write(const std::vector<Entry> &entries) const;
 
     // "HKEY_CURRENT_USER\\" and the path.

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -107,6 +108,43 @@ TEST_F(RegistryStoreTest, aSaveKeepsTheOtherKeys)
     EXPECT_EQ(registryValue("Options", "Speed")->text, "2");
     EXPECT_EQ(registryValue("Position", "X")->text, "100");
 }
+
+struct InvalidTextRow
+{
+    const char *name;
+    const char *text;
+};
+
+void PrintTo(const InvalidTextRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RegistryStoreInvalidText : public RegistryStoreTest, public testing::WithParamInterface<InvalidTextRow>
+{
+};
+
+// A text that is not UTF-8 would reach the registry as another text (each
+// bad byte a U+FFFD): the save fails, names the key, and keeps the value
+// written before it out of the store.
+TEST_P(RegistryStoreInvalidText, failsTheSaveAndWritesNothing)
+{
+    const std::optional<std::string> message =
+            SettingsStore::write({ { SettingKeys::Sleep, "5" }, { SettingKeys::Speed, GetParam().text } });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find("HKEY_CURRENT_USER\\Software\\RUD\\Options"), std::string::npos) << *message;
+    EXPECT_NE(message->find("not valid UTF-8"), std::string::npos) << *message;
+    EXPECT_FALSE(registryValue("Options", "Sleep").has_value());
+    EXPECT_FALSE(registryValue("Options", "Speed").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RegistryStoreInvalidText,
+                         testing::Values(InvalidTextRow { "loneContinuationByte", "1\x80" },
+                                         InvalidTextRow { "cutShortSequence", "\xe2\x82" },
+                                         InvalidTextRow { "overlongSlash", "\xc0\xaf" },
+                                         InvalidTextRow { "encodedSurrogate", "\xed\xa0\x80" },
+                                         InvalidTextRow { "latin1Byte", "caf\xe9" }),
+                         rowName);
 
 // The store names its key as the user finds it in the registry editor.
 TEST_F(RegistryStoreTest, locationIsTheUsersSoftwareKey)

@@ -7,17 +7,21 @@
 #include "platform/launch/filetest.h"
 #include "platform/launch/win32launcher.h"
 #include "platform/launch/win32registry.h"
+#include "platform/process/win32text.h"
 #include "tests/tempfolder.h"
 #include "tests/rowname.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,8 +30,6 @@
 namespace {
 
 constexpr auto RecordDeadline = std::chrono::seconds(20);
-// How long nothing more may be recorded after the expected start.
-constexpr auto QuietPeriod = std::chrono::milliseconds(500);
 
 // The lines the recorder at folder wrote, one per start.
 std::vector<std::string> startsIn(const std::filesystem::path &folder)
@@ -42,13 +44,53 @@ std::vector<std::string> startsIn(const std::filesystem::path &folder)
     return lines;
 }
 
-// Waits for the first start, then for a second that must not come.
-std::vector<std::string> awaitStarts(const std::filesystem::path &folder)
+// How many processes this test started are still running, or nothing when
+// the system cannot tell.
+std::optional<int> runningChildren()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const DWORD self = GetCurrentProcessId();
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof entry;
+    int running = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == self)
+            ++running;
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+// Waits until every process this test started has ended. The launcher
+// starts its processes before it returns and each records its start before
+// it ends, so a start that must not come has been recorded by then or
+// never happened.
+bool startedProcessesEnded()
 {
     const auto deadline = std::chrono::steady_clock::now() + RecordDeadline;
-    while (startsIn(folder).empty() && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        const std::optional<int> running = runningChildren();
+        if (!running) {
+            ADD_FAILURE() << "the running processes could not be listed";
+            return false;
+        }
+        if (*running == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << *running << " started processes still running after " << RecordDeadline.count()
+                          << " s";
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(QuietPeriod);
+    }
+}
+
+// The starts recorded in folder once the processes started have ended.
+std::vector<std::string> awaitStarts(const std::filesystem::path &folder)
+{
+    startedProcessesEnded();
     return startsIn(folder);
 }
 
@@ -130,7 +172,7 @@ TEST(Win32Launcher, refusesAMissingProgramAndAnEmptyOrCutLine)
     EXPECT_FALSE(launcher.start("", Launcher::ShowNormal));
     const std::string program = placeRecorder(temp.path(), "tool.exe").string();
     EXPECT_FALSE(launcher.start(program + std::string(1, '\0') + " more", Launcher::ShowNormal));
-    std::this_thread::sleep_for(QuietPeriod);
+    EXPECT_TRUE(startedProcessesEnded());
     EXPECT_TRUE(startsIn(temp.path()).empty());
 }
 
@@ -166,9 +208,9 @@ public:
     // text is UTF-8, stored as Windows keeps texts (UTF-16).
     void setText(const char *key, const char *name, const std::string &text) const
     {
-        std::wstring wide(text.size(), L'\0');
-        wide.resize(std::size_t(
-                MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+        const std::optional<std::wstring> converted = wideFromUtf8(text);
+        ASSERT_TRUE(converted.has_value()) << "not UTF-8: " << text;
+        const std::wstring &wide = *converted;
         const std::wstring wideKey(key, key + std::strlen(key));
         const std::wstring wideName(name, name + std::strlen(name));
         ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, wideKey.c_str(), wideName.c_str(), REG_SZ, wide.c_str(),
