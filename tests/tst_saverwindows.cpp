@@ -31,20 +31,23 @@ constexpr ColorValue Blue = 0x00FF0000;
 constexpr ColorValue Red = 0x000000FF;
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
-// A first run's helix standing still: every frame is this one.
-QImage standingFrame(Surface &buffer)
+// A first run's helix standing still, with lines rungs: every frame is
+// this one, in a picture of size, the rows moved down by rowShift.
+QImage standingFrame(Surface &buffer, std::int16_t lines = 50, const QSize &size = Picture,
+                     std::int16_t rowShift = 0)
 {
     HelixOptions options = StoredSettings::defaultOptions();
     options.ColorA = Blue;
     options.ColorB = Red;
     options.Fart = 0;
+    options.NumberOfLines = lines;
     HelixModel model;
     model.storeFields(options);
     model.allocateLines();
     model.SetColors(HelixModel::True);
     model.updateTiltFactor();
-    buffer.create(Picture.width(), Picture.height());
-    FrameRenderer::renderFrame(model, buffer, 160);
+    buffer.create(size.width(), size.height());
+    FrameRenderer::renderFrame(model, buffer, 160, rowShift);
     return buffer.image().copy();
 }
 
@@ -114,6 +117,29 @@ TEST_F(SaverWindowsTest, coversEveryMonitorBlackWithTheRenderersFrameAtItsCentre
         return count == 0;
     })) << count << " pixels differ";
     EXPECT_FALSE(saver.hasEnded());
+}
+
+// 180 rungs lie below the main window's 403 lines: the saver's picture
+// holds them, lines 428 to 873, in the bottom 800 lines of its 874.
+TEST_F(SaverWindowsTest, growsThePictureToHoldALargeHelix)
+{
+    TestStore::write("Options", "NumberOfLines", QStringLiteral("180"));
+    Surface buffer;
+    const QSize picture(319, 800);
+    const QImage frame = standingFrame(buffer, 180, picture, -74);
+    SaverWindows saver;
+    ASSERT_FALSE(saver.panels().empty());
+    SaverPanel &panel = *saver.panels().front();
+    ASSERT_EQ(panel.screen()->geometry().size(), QSize(800, 800));
+    EXPECT_EQ(saver.backBuffer().image().size(), picture);
+    EXPECT_EQ(panel.pictureRect(), QRect(QPoint(240, 0), picture));
+    EXPECT_EQ(panel.zoom(), 1);
+    long count = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        saver.turn();
+        count = differences(grabOf(panel), frame, QPoint(240, 0));
+        return count == 0;
+    })) << count << " pixels differ";
 }
 
 struct InputCase
