@@ -29,6 +29,11 @@ picom xcompmgr xscreensaver-data-extra"
 # D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
 # to walk the accessible tree.
 packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
+# The savers on several monitors (tests/tst_savermonitors and the daemon's
+# test): Xvfb has one whatever RandR is told, Xorg with its dummy driver
+# has outputs to switch on, off and place.
+packages="$packages xserver-xorg-core"
+packages="$packages xserver-xorg-video-dummy"
 
 missing=""
 for package in $packages; do
