@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -120,24 +121,28 @@ TEST_F(SaverWindowsTest, coversEveryMonitorBlackWithTheRenderersFrameAtItsCentre
 }
 
 // 180 rungs lie below the main window's 403 lines: the saver's picture
-// holds them, lines 428 to 873, in the bottom 800 lines of its 874.
+// holds them, lines 428 to 873 of its 874, or the bottom ones of those, as
+// many as the monitor has (800 offscreen, 1024 under Wine).
 TEST_F(SaverWindowsTest, growsThePictureToHoldALargeHelix)
 {
     TestStore::write("Options", "NumberOfLines", QStringLiteral("180"));
-    Surface buffer;
-    const QSize picture(319, 800);
-    const QImage frame = standingFrame(buffer, 180, picture, -74);
     SaverWindows saver;
     ASSERT_FALSE(saver.panels().empty());
     SaverPanel &panel = *saver.panels().front();
-    ASSERT_EQ(panel.screen()->geometry().size(), QSize(800, 800));
+    const QSize screen = panel.screen()->geometry().size() * panel.devicePixelRatio();
+    ASSERT_GE(screen.height(), 874 - 428);
+    const QSize picture(319, std::min(874, screen.height()));
+    Surface buffer;
+    const QImage frame = standingFrame(buffer, 180, picture, std::int16_t(picture.height() - 874));
     EXPECT_EQ(saver.backBuffer().image().size(), picture);
-    EXPECT_EQ(panel.pictureRect(), QRect(QPoint(240, 0), picture));
+    const QPoint place(int(std::nearbyint((screen.width() - picture.width()) / 2.0)),
+                       int(std::nearbyint((screen.height() - picture.height()) / 2.0)));
+    EXPECT_EQ(panel.pictureRect(), QRect(place, picture));
     EXPECT_EQ(panel.zoom(), 1);
     long count = -1;
     EXPECT_TRUE(waitUntil([&] {
         saver.turn();
-        count = differences(grabOf(panel), frame, QPoint(240, 0));
+        count = differences(grabOf(panel), frame, place);
         return count == 0;
     })) << count << " pixels differ";
 }
