@@ -176,7 +176,7 @@ void paintFrame(const HelixModel &model, Surface &buffer, const std::vector<Rung
 
 } // namespace
 
-QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
+QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX, std::int16_t rowShift)
 {
     const QRect previous = buffer.drawnRect();
     std::vector<HelixLine> &lines = model.Lines();
@@ -193,7 +193,10 @@ QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
             line.Phase += fart;
             if (line.Phase >= 360)
                 line.Phase -= 360;
-            const std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
+            std::int16_t y = RoundToInt16(HelixModel::rungRow(half, i, lineSpace, s));
+            // After the rounding, so that the rows keep their ties.
+            if (rowShift != 0)
+                y = addInt16(y, rowShift);
             rungs.emplace_back();
             place(model, centerX, line.Phase, y, line.Color, rungs.back());
         }

@@ -35,8 +35,6 @@ constexpr int ExitUsage = 2;
 constexpr std::chrono::milliseconds HiddenPoll(100);
 constexpr double LargestColorValue = 0x00FFFFFF;
 
-const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
-
 // The display Qt will open: its -display option's, else DISPLAY's.
 QByteArray displayName(int argc, char **argv)
 {
@@ -63,6 +61,18 @@ void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
             std::memcpy(target.scanLine(y * zoom + k) + std::size_t(rect.left()) * std::size_t(zoom) * 4,
                         first + rect.left() * zoom, bytes);
     }
+}
+
+// How large a picture the window's monitors take: the largest width and
+// height among those it covers, or the window's own size over none.
+QSize pictureLimit(const QRect &window, const QList<QRect> &monitors)
+{
+    QSize limit;
+    for (const QRect &monitor : monitors) {
+        if (monitor.intersects(window))
+            limit = limit.expandedTo(monitor.size());
+    }
+    return limit.isEmpty() ? window.size() : limit;
 }
 
 } // namespace
@@ -119,7 +129,6 @@ Saver::Saver(ForeignWindow &window, int zoom)
     m_model.allocateLines();
     m_model.SetColors(HelixModel::True);
     m_model.updateTiltFactor();
-    m_backBuffer.create(Picture.width(), Picture.height());
 
     connect(&m_window, &ForeignWindow::geometryChanged, this, &Saver::layOut);
     connect(&m_window, &ForeignWindow::exposed, this, &Saver::paintUncovered);
@@ -168,7 +177,7 @@ void Saver::turn()
     }
     if (m_meter)
         m_meter->drawingStarted();
-    QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
+    QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, m_rowShift);
     if (m_wholeFrame)
         changed = m_backBuffer.rect();
     m_wholeFrame = false;
@@ -204,8 +213,19 @@ void Saver::layOut()
 {
     if (m_window.isGone())
         return;
-    m_places = SaverLayout::places(Picture, m_window.geometry(), ForeignWindow::monitors(), m_zoom,
-                                   SaverLayout::MaximumZoom);
+    const QList<QRect> monitors = ForeignWindow::monitors();
+    const QRect geometry = m_window.geometry();
+    const SaverLayout::Picture picture = SaverLayout::picture(m_model, pictureLimit(geometry, monitors));
+    if (m_backBuffer.isNull() || picture.size != m_backBuffer.image().size() || picture.centerX != m_centerX
+        || picture.rowShift != m_rowShift) {
+        m_backBuffer.create(picture.size.width(), picture.size.height());
+        m_centerX = picture.centerX;
+        m_rowShift = picture.rowShift;
+        m_zoomed.clear();
+        m_wholeFrame = true;
+    }
+    const QSize size = m_backBuffer.image().size();
+    m_places = SaverLayout::places(size, geometry, monitors, m_zoom, SaverLayout::MaximumZoom);
     for (auto it = m_zoomed.begin(); it != m_zoomed.end();) {
         const bool used = std::any_of(m_places.begin(), m_places.end(),
                                       [&](const SaverLayout::Place &place) { return place.zoom == it->first; });
@@ -213,7 +233,7 @@ void Saver::layOut()
     }
     for (const SaverLayout::Place &place : m_places) {
         if (place.zoom > 1 && !m_zoomed.count(place.zoom)) {
-            QImage image(Picture * place.zoom, QImage::Format_RGB32);
+            QImage image(size * place.zoom, QImage::Format_RGB32);
             image.fill(Qt::black);
             m_zoomed.emplace(place.zoom, image);
             m_wholeFrame = true;

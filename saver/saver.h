@@ -57,7 +57,10 @@ private:
     bool m_randomColors = false;
     HelixModel m_model;
     Surface m_backBuffer;
+    // Where the helix stands in the back buffer, whose size follows the
+    // options and the monitors.
     std::int16_t m_centerX = 0;
+    std::int16_t m_rowShift = 0;
     FramePacer m_pacer;
     WindowPresenter m_presenter;
     bool m_shared = true;

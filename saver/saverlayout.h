@@ -5,6 +5,10 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
+
+class HelixModel;
+
 // Where the saver's helices go in a window: one centred on each monitor the
 // window covers, each pixel of the picture an N x N block.
 namespace SaverLayout {
@@ -21,6 +25,28 @@ struct Place
 
     friend bool operator==(const Place &, const Place &) = default;
 };
+
+// The buffer a saver draws its helix into, before any zoom: the main
+// window's designed client area, with the helix where the main window has
+// it, as long as every pixel the helix can paint lies inside; else grown
+// to hold all of them, up to the monitor's size, and the helix moved to
+// fit (rows down by rowShift).
+struct Picture
+{
+    QSize size;
+    std::int16_t centerX = 0;
+    std::int16_t rowShift = 0;
+
+    friend bool operator==(const Picture &, const Picture &) = default;
+};
+
+// Every pixel that a frame at the model's options can paint, at any phase,
+// with the helix's axis at centerX and the rows the main window's.
+QRect helixReach(const HelixModel &model, int centerX);
+
+// The picture for the model's options on a monitor of size limit (a
+// smaller one leaves the design's size).
+Picture picture(const HelixModel &model, const QSize &limit);
 
 // The largest whole zoom, up to maximum, that keeps the picture's height
 // within half the monitor's; at least 1.

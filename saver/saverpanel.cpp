@@ -78,10 +78,11 @@ void SaverPanel::layOut() const
 {
     const qreal ratio = devicePixelRatio();
     const QSize native(RoundToInt32(width() * ratio), RoundToInt32(height() * ratio));
-    if (native == m_laidOutFor)
+    const QSize picture = m_frame.image().size();
+    if (native == m_laidOutFor && picture == m_laidOutPicture)
         return;
     m_laidOutFor = native;
-    const QSize picture = m_frame.image().size();
+    m_laidOutPicture = picture;
     if (m_kind == Kind::Preview) {
         m_picture = PreviewLayout::place(picture, native);
         m_zoom = m_picture.size() == picture ? 1 : 0;

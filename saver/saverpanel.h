@@ -52,8 +52,9 @@ private:
 
     Kind m_kind;
     const Surface &m_frame;
-    // The layout, for the size it was made for.
+    // The layout, for the window's size and the picture's it was made for.
     mutable QSize m_laidOutFor;
+    mutable QSize m_laidOutPicture;
     mutable QRect m_picture;
     mutable int m_zoom = 1;
     // The frame at the zoom, above 1.

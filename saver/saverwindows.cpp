@@ -6,6 +6,7 @@
 #include "platform/process/eventpump.h"
 #include "platform/saverhost/saverhost.h"
 #include "platform/process/terminationsignals.h"
+#include "saver/saverlayout.h"
 #include "saver/saveroptions.h"
 #include "saver/saverpanel.h"
 #include "settings/settingsstore.h"
@@ -62,11 +63,33 @@ void SaverWindows::setUp()
     m_model.allocateLines();
     m_model.SetColors(HelixModel::True);
     m_model.updateTiltFactor();
-    m_backBuffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+    fitPicture();
+}
+
+void SaverWindows::fitPicture()
+{
+    // The largest monitor's size in the system's pixels: each panel lays
+    // the picture out in those.
+    QSize limit;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        limit = limit.expandedTo(QSize(RoundToInt32(screen->geometry().width() * ratio),
+                                       RoundToInt32(screen->geometry().height() * ratio)));
+    }
+    const SaverLayout::Picture picture = SaverLayout::picture(m_model, limit);
+    if (!m_backBuffer.isNull() && picture.size == m_backBuffer.image().size() && picture.centerX == m_centerX
+        && picture.rowShift == m_rowShift)
+        return;
+    m_backBuffer.create(picture.size.width(), picture.size.height());
+    m_centerX = picture.centerX;
+    m_rowShift = picture.rowShift;
+    for (const auto &panel : m_panels)
+        panel->update();
 }
 
 void SaverWindows::addScreen(QScreen *screen)
 {
+    fitPicture();
     auto panel = std::make_unique<SaverPanel>(SaverPanel::Kind::Screen, m_backBuffer);
     panel->setScreen(screen);
     panel->setGeometry(screen->geometry());
@@ -78,7 +101,10 @@ void SaverWindows::addScreen(QScreen *screen)
     });
     // A monitor that changes its mode or place stays covered.
     SaverPanel *shown = panel.get();
-    connect(screen, &QScreen::geometryChanged, shown, [shown](const QRect &geometry) { shown->setGeometry(geometry); });
+    connect(screen, &QScreen::geometryChanged, shown, [this, shown](const QRect &geometry) {
+        fitPicture();
+        shown->setGeometry(geometry);
+    });
     panel->show();
     m_panels.push_back(std::move(panel));
     m_covered.push_back(screen);
@@ -134,7 +160,7 @@ void SaverWindows::turn()
         m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
         m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
     }
-    const QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
+    const QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, m_rowShift);
     for (const auto &panel : m_panels)
         panel->frameChanged(changed);
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -43,6 +43,9 @@ public:
 
 private:
     void setUp();
+    // The back buffer's size and the helix's place in it, for the options
+    // and the monitors there are now.
+    void fitPicture();
     void addScreen(QScreen *screen);
     void removeScreen(QScreen *screen);
     void followParent();
@@ -55,6 +58,7 @@ private:
     HelixModel m_model;
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
+    std::int16_t m_rowShift = 0;
     FramePacer m_pacer;
     PointerWatch m_pointer;
     std::vector<std::unique_ptr<SaverPanel>> m_panels;

@@ -33,6 +33,11 @@ packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
 # (tests/tst_matesaver): its settings through gsettings, kept by dconf in the
 # test's own D-Bus session.
 packages="$packages mate-screensaver dconf-service dconf-gsettings-backend libglib2.0-bin"
+# The savers on several monitors (tests/tst_savermonitors and the daemon's
+# test): Xvfb has one whatever RandR is told, Xorg with its dummy driver
+# has outputs to switch on, off and place.
+packages="$packages xserver-xorg-core"
+packages="$packages xserver-xorg-video-dummy"
 
 missing=""
 for package in $packages; do

@@ -3,6 +3,7 @@
 #include "tests/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -18,18 +19,76 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &serverArguments)
+namespace {
+
+// One video card of the dummy driver, its memory enough for 5760 x 1080.
+constexpr char DummyConfiguration[] = R"(Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 5760 1080
+    EndSubSection
+EndSection
+)";
+
+} // namespace
+
+ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &serverArguments, Server server)
 {
-    // Xvfb picks a free display number and writes it to the given descriptor.
+    // The server picks a free display number and writes it to the given descriptor.
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return;
-    m_server.setProgram(QStringLiteral("Xvfb"));
-    m_server.setArguments(QStringList{ QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
-                                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                       QStringLiteral("-nolisten"), QStringLiteral("tcp") }
-                          + serverArguments);
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QString configuration;
+    if (server == Server::DummyXorg) {
+        static int made = 0;
+        const QString name = QStringLiteral("vrillane-test-%1-%2.conf").arg(::getpid()).arg(++made);
+        configuration = QStringLiteral("/etc/X11/") + name;
+        QFile file(configuration);
+        if (QStandardPaths::findExecutable(QStringLiteral("Xorg")).isEmpty()) {
+            m_failure = QStringLiteral("Xorg is not installed (xserver-xorg-core)");
+        } else if (!QFile::exists(QStringLiteral("/usr/lib/xorg/modules/drivers/dummy_drv.so"))) {
+            m_failure = QStringLiteral("the dummy driver is not installed (xserver-xorg-video-dummy)");
+        } else if (!file.open(QIODevice::WriteOnly) || file.write(DummyConfiguration) < 0 || !file.flush()) {
+            m_failure = QStringLiteral("%1 can't be written: %2").arg(configuration, file.errorString());
+        }
+        file.close();
+        if (!m_failure.isEmpty()) {
+            QFile::remove(configuration);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            return;
+        }
+        m_server.setProgram(QStringLiteral("Xorg"));
+        m_server.setArguments(QStringList{ QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                                           QStringLiteral("-config"), name, QStringLiteral("-noreset"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                           QStringLiteral("-logfile"), QStringLiteral("/dev/null") }
+                              + serverArguments);
+        // Its banner and notes are no test's business.
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+    } else {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments(QStringList{ QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                                           QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp") }
+                              + serverArguments);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
     m_server.setChildProcessModifier([fd = pipeFds[0]] {
         ::close(fd);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test killed on a timeout
@@ -38,6 +97,9 @@ ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &ser
     ::close(pipeFds[1]);
     if (!m_server.waitForStarted(5000)) {
         ::close(pipeFds[0]);
+        if (!configuration.isEmpty())
+            QFile::remove(configuration);
+        m_failure = m_server.program() + QStringLiteral(" did not start: ") + m_server.errorString();
         return;
     }
     QByteArray number;
@@ -45,8 +107,13 @@ ScreenSession::ScreenSession(WindowManager windowManager, const QStringList &ser
     while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
         number.append(c);
     ::close(pipeFds[0]);
-    if (number.isEmpty())
+    // Read by now, or never.
+    if (!configuration.isEmpty())
+        QFile::remove(configuration);
+    if (number.isEmpty()) {
+        m_failure = m_server.program() + QStringLiteral(" ended without a display");
         return;
+    }
     m_displayName = QLatin1Char(':') + QString::fromLatin1(number);
     m_display = XOpenDisplay(m_displayName.toLocal8Bit().constData());
     // A request on a window that has just gone away is not a reason to abort.
@@ -472,6 +539,19 @@ void ScreenSession::requestClose(unsigned long window) const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
     XFlush(m_display);
+}
+
+bool ScreenSession::xrandr(const QStringList &arguments) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("xrandr"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
 }
 
 void ScreenSession::xdotool(const QStringList &arguments) const

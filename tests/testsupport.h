@@ -56,10 +56,17 @@ class ScreenSession
 {
 public:
     enum class WindowManager { None, Openbox };
+    // Xvfb has one monitor whatever RandR is told; Xorg with its dummy
+    // driver has outputs DUMMY0 to DUMMY15 to switch on and place with
+    // xrandr(), on a screen of up to 5760 x 1080. Xorg wants its
+    // configuration under /etc/X11: the session writes a file of its own
+    // there and removes it once the server has read it.
+    enum class Server { Xvfb, DummyXorg };
     // windowManager Openbox: skips (isRunning() false) where none is installed.
     // serverArguments go to Xvfb as well (such as -extension MIT-SHM, for a
     // display without shared memory).
-    explicit ScreenSession(WindowManager windowManager = WindowManager::None, const QStringList &serverArguments = {});
+    explicit ScreenSession(WindowManager windowManager = WindowManager::None, const QStringList &serverArguments = {},
+                           Server server = Server::Xvfb);
     ~ScreenSession();
 
     bool isRunning() const { return m_display != nullptr; }
@@ -114,6 +121,11 @@ public:
     // manager gives it one) to the point on the screen, as a user's drag
     // ends there.
     void move(unsigned long window, const QPoint &topLeft) const;
+    // Runs xrandr on this display; whether it succeeded.
+    bool xrandr(const QStringList &arguments) const;
+    // Why the server did not start, where it did not.
+    QString failure() const { return m_failure; }
+
     // Input through the XTEST extension (xdotool).
     void click(unsigned long window, int x, int y, int button) const;
     void key(unsigned long window, const QString &keys) const;
@@ -135,6 +147,7 @@ private:
     QProcess m_windowManager;
     QProcess m_program;
     QString m_displayName;
+    QString m_failure;
     struct _XDisplay *m_display = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // The screen saver: the real program drawing into a window the test made,
 // as a screen-saver daemon makes one, on an X server of the test's own.
+#include "app/rounding.h"
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
@@ -27,7 +28,10 @@ const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClien
 
 // Every frame the program can show for these options: at 4 degrees a frame
 // the phases come round every 90 frames.
-std::vector<QImage> framesFor(HelixOptions options)
+// size the picture's, the helix's axis at centerX and its rows moved down
+// by rowShift.
+std::vector<QImage> framesFor(HelixOptions options, const QSize &size = Picture, std::int16_t centerX = 160,
+                              std::int16_t rowShift = 0)
 {
     HelixModel model;
     model.storeFields(options);
@@ -35,10 +39,10 @@ std::vector<QImage> framesFor(HelixOptions options)
     model.SetColors(HelixModel::True);
     model.updateTiltFactor();
     Surface buffer;
-    buffer.create(Picture.width(), Picture.height());
+    buffer.create(size.width(), size.height());
     std::vector<QImage> frames;
     for (int i = 0; i < 90; ++i) {
-        FrameRenderer::renderFrame(model, buffer, 160);
+        FrameRenderer::renderFrame(model, buffer, centerX, rowShift);
         frames.push_back(buffer.image().copy());
     }
     return frames;
@@ -325,6 +329,44 @@ TEST_F(SaverTest, rootAloneDrawsOnTheRootWindowsMonitor)
     EXPECT_EQ(errors(), "");
 }
 
+// What a desktop at 200 % exports scales Qt's idea of the screen, not the
+// X server's pixels: on 3840 x 2160 the picture takes zoom 2, centred.
+struct ScaledCase
+{
+    const char *name;
+    const char *variable;
+};
+
+void PrintTo(const ScaledCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverScaledTest : public ::testing::TestWithParam<ScaledCase>
+{
+};
+
+TEST_P(SaverScaledTest, laysOutInTheServersPixels)
+{
+    ScreenSession session(ScreenSession::WindowManager::None,
+                          { QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("3840x2160x24") });
+    if (!session.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_EQ(session.screenSize(), QSize(3840, 2160));
+    QTemporaryDir runtime;
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    ASSERT_TRUE(session.startProgramWith({ QStringLiteral("--root"), QStringLiteral("--speed"), QStringLiteral("4") },
+                                         { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path(),
+                                           QString::fromLatin1(GetParam().variable) + QStringLiteral("=2") }));
+    EXPECT_TRUE(waitUntil([&] {
+        return showsAFrame(session.grab(session.rootWindow()), QRect(QPoint(1601, 677), Picture * 2), 2, frames);
+    }));
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saver, SaverScaledTest,
+                         ::testing::Values(ScaledCase{ "scaleFactor", "QT_SCALE_FACTOR" },
+                                           ScaledCase{ "screenScaleFactors", "QT_SCREEN_SCALE_FACTORS" }),
+                         rowName);
+
 TEST_F(SaverTest, zoomShowsEachPixelAsABlock)
 {
     const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
@@ -447,6 +489,54 @@ TEST_F(SaverTest, leavesTheMouseButtonsToTheWindowsOwner)
     session.destroyWindow(window);
     EXPECT_EQ(session.waitForExit(1000), 0);
 }
+
+// A helix larger than the main window's picture, in a window as large as
+// the test display's one monitor (1280 x 1024).
+struct LargeHelixCase
+{
+    const char *name;
+    QStringList flags;
+    QSize picture;
+    std::int16_t rowShift;
+};
+
+void PrintTo(const LargeHelixCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverLargeHelixTest : public SaverTest, public ::testing::WithParamInterface<LargeHelixCase>
+{
+};
+
+TEST_P(SaverLargeHelixTest, showsEveryRung)
+{
+    const LargeHelixCase &c = GetParam();
+    HelixOptions options = firstRunAtSpeed4();
+    options.NumberOfLines = std::int16_t(c.flags.at(c.flags.indexOf(QStringLiteral("--lines")) + 1).toInt());
+    if (c.flags.contains(QStringLiteral("--tilt")))
+        options.Tilt = 90;
+    const std::vector<QImage> frames = framesFor(options, c.picture, 160, c.rowShift);
+    const unsigned long window = session.createWindow(QRect(0, 0, 1280, 1024), Grey);
+    ASSERT_TRUE(start(QStringList{ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"),
+                                   QStringLiteral("4") }
+                      + c.flags));
+    const QPoint place(RoundToInt32(640 - c.picture.width() / 2.0), RoundToInt32(512 - c.picture.height() / 2.0));
+    EXPECT_TRUE(waitForFrame(window, QRect(place, c.picture), frames));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+// From about 180 rungs at the first run's tilt every row lies below the
+// main window's 403 lines; at a tilt of 90 all 301 rungs share row 1070,
+// of which the bottom 1024 lines of the helix's 1124 are kept.
+INSTANTIATE_TEST_SUITE_P(
+    Saver, SaverLargeHelixTest,
+    ::testing::Values(LargeHelixCase{ "rowsBelowTheDesign", { QStringLiteral("--lines"), QStringLiteral("180") },
+                                      QSize(319, 874), 0 },
+                      LargeHelixCase{ "endOnTheSlidersMaximum",
+                                      { QStringLiteral("--lines"), QStringLiteral("300"), QStringLiteral("--tilt"),
+                                        QStringLiteral("90") },
+                                      QSize(319, 1024), -100 }),
+    rowName);
 
 // Which of frames the window shows at place, if one.
 std::optional<int> frameShown(const QImage &shot, const QRect &place, const std::vector<QImage> &frames)

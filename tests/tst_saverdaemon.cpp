@@ -1,7 +1,7 @@
 // The screen saver started by the classic collection's own daemon: blanking
-// starts Vrillane in the daemon's window, unblanking ends it. The daemon
-// refuses to start savers as root, so a root test runs it as the
-// unprivileged "nobody" account.
+// starts Vrillane in the daemon's window, one on each monitor, unblanking
+// ends it. The daemon refuses to start savers as root, so a root test runs
+// it as the unprivileged "nobody" account.
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <ostream>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -42,7 +45,19 @@ QByteArray environmentOf(int pid)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class SaverDaemonTest : public ::testing::Test
+// The monitors the daemon blanks, and where each shows the helix.
+struct DaemonCase
+{
+    const char *name;
+    ScreenSession::Server server;
+    // xrandr commands that make the monitors.
+    std::vector<QStringList> commands;
+    QList<QRect> pictures;
+};
+
+void PrintTo(const DaemonCase &c, std::ostream *os) { *os << c.name; }
+
+class SaverDaemonTest : public ::testing::TestWithParam<DaemonCase>
 {
 protected:
     void SetUp() override
@@ -50,8 +65,12 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("xscreensaver")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command")).isEmpty())
             GTEST_SKIP() << "xscreensaver is not installed (scripts/install-deps.sh installs it)";
-        if (!session.isRunning())
-            GTEST_SKIP() << "no Xvfb";
+        session = std::make_unique<ScreenSession>(ScreenSession::WindowManager::None, QStringList{},
+                                                  GetParam().server);
+        if (!session->isRunning())
+            GTEST_SKIP() << "no X server: " << session->failure().toStdString();
+        for (const QStringList &command : GetParam().commands)
+            ASSERT_TRUE(session->xrandr(command)) << command.join(QLatin1Char(' ')).toStdString();
         asRoot = ::geteuid() == 0;
         if (asRoot && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             GTEST_SKIP() << "running as root, and no setpriv to run the daemon as nobody";
@@ -96,7 +115,7 @@ protected:
     {
         QStringList command{ QStringLiteral("env"), QStringLiteral("-i"),
                              QStringLiteral("HOME=") + home.path(),
-                             QStringLiteral("DISPLAY=") + session.displayName(),
+                             QStringLiteral("DISPLAY=") + session->displayName(),
                              QStringLiteral("PATH=/usr/bin:/bin"),
                              QStringLiteral("XDG_CONFIG_HOME=") + home.path() + QStringLiteral("/config"),
                              QStringLiteral("XDG_RUNTIME_DIR=") + home.path() + QStringLiteral("/runtime"),
@@ -127,13 +146,13 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    ScreenSession session;
+    std::unique_ptr<ScreenSession> session;
     QTemporaryDir home;
     QProcess daemon;
     bool asRoot = false;
 };
 
-TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEndsIt)
+TEST_P(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowsAndUnblankingEndsIt)
 {
     const QByteArray store = fileBytes(home.path() + QStringLiteral("/config/RUD.conf"));
     // Verbose, it logs how each of its savers ended.
@@ -151,32 +170,39 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
         return run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-activate") }, 2000) == 0;
     }, 30000)) << "the daemon did not answer";
 
-    // The daemon's saver, among any other runs of the program, by the home
-    // it inherited.
+    // The daemon's savers, one for each monitor, among any other runs of
+    // the program, by the home they inherited.
+    const QList<QRect> &pictures = GetParam().pictures;
     const QByteArray ourHome = "HOME=" + home.path().toLocal8Bit() + '\0';
-    int saver = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    QList<int> savers;
+    EXPECT_TRUE(waitUntil([&] {
+        savers.clear();
         for (const int pid : programProcesses()) {
             if (environmentOf(pid).contains(ourHome))
-                saver = pid;
+                savers << pid;
         }
-        return saver != 0;
-    })) << "the daemon started no saver";
-    EXPECT_TRUE(environmentOf(saver).contains("XSCREENSAVER_WINDOW=0x"));
-    // The helix on the blanked screen: both atom colours near its centre.
-    EXPECT_TRUE(waitUntil([&] {
-        const QImage screen = session.grab(session.rootWindow());
-        bool red = false;
-        bool blue = false;
-        for (int y = 310; y < 310 + 403 && y < screen.height(); ++y) {
-            for (int x = 480; x < 480 + 319 && x < screen.width(); ++x) {
-                const QRgb pixel = screen.pixel(x, y) & 0xffffffu;
-                red |= pixel == 0xff0000u;
-                blue |= pixel == 0x0000ffu;
+        return savers.size() == pictures.size();
+    })) << "the daemon started " << savers.size() << " savers";
+    ASSERT_FALSE(savers.isEmpty()) << "the daemon started no saver";
+    for (const int saver : savers)
+        EXPECT_TRUE(environmentOf(saver).contains("XSCREENSAVER_WINDOW=0x"));
+    // A helix on each monitor of the blanked screen: both atom colours in
+    // the picture centred on it.
+    for (const QRect &picture : pictures) {
+        EXPECT_TRUE(waitUntil([&] {
+            const QImage screen = session->grab(session->rootWindow());
+            bool red = false;
+            bool blue = false;
+            for (int y = picture.top(); y <= picture.bottom() && y < screen.height(); ++y) {
+                for (int x = picture.left(); x <= picture.right() && x < screen.width(); ++x) {
+                    const QRgb pixel = screen.pixel(x, y) & 0xffffffu;
+                    red |= pixel == 0xff0000u;
+                    blue |= pixel == 0x0000ffu;
+                }
             }
-        }
-        return red && blue;
-    }));
+            return red && blue;
+        })) << "no helix at " << picture.x() << ", " << picture.y();
+    }
 
     // A new run of the saver: the daemon ends the first and reaps it.
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-cycle") }), 0);
@@ -192,7 +218,13 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
     saver = next;
 
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-deactivate") }), 0);
-    EXPECT_TRUE(waitUntil([&] { return !programProcesses().contains(saver); })) << "the saver outlived unblanking";
+    EXPECT_TRUE(waitUntil([&] {
+        for (const int saver : savers) {
+            if (programProcesses().contains(saver))
+                return false;
+        }
+        return true;
+    })) << "a saver outlived unblanking";
     EXPECT_EQ(fileBytes(home.path() + QStringLiteral("/config/RUD.conf")), store);
     // The saver ended as the daemon asked it to (by its SIGTERM), which the
     // daemon takes as normal; the whole log once the daemon is gone.
@@ -202,5 +234,29 @@ TEST_F(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowAndUnblankingEnd
     EXPECT_TRUE(said.contains("child pid " + QByteArray::number(first) + " (")) << said.toStdString();
     EXPECT_FALSE(said.contains("abnormally")) << said.toStdString();
 }
+
+QStringList output(const char *name, const char *position)
+{
+    return { QStringLiteral("--output"), QLatin1String(name), QStringLiteral("--mode"), QStringLiteral("1920x1080d"),
+             QStringLiteral("--pos"), QLatin1String(position) };
+}
+
+// Xvfb's one monitor of 1280 x 1024, and two side by side on Xorg's dummy
+// driver, each picture centred on its monitor.
+INSTANTIATE_TEST_SUITE_P(
+    Saver, SaverDaemonTest,
+    ::testing::Values(
+        DaemonCase{ "oneMonitor", ScreenSession::Server::Xvfb, {}, { QRect(480, 310, 319, 403) } },
+        DaemonCase{ "twoMonitors",
+                    ScreenSession::Server::DummyXorg,
+                    { { QStringLiteral("--newmode"), QStringLiteral("1920x1080d"), QStringLiteral("174.00"),
+                        QStringLiteral("1920"), QStringLiteral("1968"), QStringLiteral("2000"),
+                        QStringLiteral("2080"), QStringLiteral("1080"), QStringLiteral("1083"),
+                        QStringLiteral("1093"), QStringLiteral("1111") },
+                      { QStringLiteral("--addmode"), QStringLiteral("DUMMY0"), QStringLiteral("1920x1080d") },
+                      { QStringLiteral("--addmode"), QStringLiteral("DUMMY1"), QStringLiteral("1920x1080d") },
+                      output("DUMMY0", "0x0") + output("DUMMY1", "1920x0") },
+                    { QRect(800, 338, 319, 403), QRect(2720, 338, 319, 403) } }),
+    rowName);
 
 } // namespace

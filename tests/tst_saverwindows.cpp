@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -31,20 +32,23 @@ constexpr ColorValue Blue = 0x00FF0000;
 constexpr ColorValue Red = 0x000000FF;
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
-// A first run's helix standing still: every frame is this one.
-QImage standingFrame(Surface &buffer)
+// A first run's helix standing still, with lines rungs: every frame is
+// this one, in a picture of size, the rows moved down by rowShift.
+QImage standingFrame(Surface &buffer, std::int16_t lines = 50, const QSize &size = Picture,
+                     std::int16_t rowShift = 0)
 {
     HelixOptions options = StoredSettings::defaultOptions();
     options.ColorA = Blue;
     options.ColorB = Red;
     options.Fart = 0;
+    options.NumberOfLines = lines;
     HelixModel model;
     model.storeFields(options);
     model.allocateLines();
     model.SetColors(HelixModel::True);
     model.updateTiltFactor();
-    buffer.create(Picture.width(), Picture.height());
-    FrameRenderer::renderFrame(model, buffer, 160);
+    buffer.create(size.width(), size.height());
+    FrameRenderer::renderFrame(model, buffer, 160, rowShift);
     return buffer.image().copy();
 }
 
@@ -114,6 +118,33 @@ TEST_F(SaverWindowsTest, coversEveryMonitorBlackWithTheRenderersFrameAtItsCentre
         return count == 0;
     })) << count << " pixels differ";
     EXPECT_FALSE(saver.hasEnded());
+}
+
+// 180 rungs lie below the main window's 403 lines: the saver's picture
+// holds them, lines 428 to 873 of its 874, or the bottom ones of those, as
+// many as the monitor has (800 offscreen, 1024 under Wine).
+TEST_F(SaverWindowsTest, growsThePictureToHoldALargeHelix)
+{
+    TestStore::write("Options", "NumberOfLines", QStringLiteral("180"));
+    SaverWindows saver;
+    ASSERT_FALSE(saver.panels().empty());
+    SaverPanel &panel = *saver.panels().front();
+    const QSize screen = panel.screen()->geometry().size() * panel.devicePixelRatio();
+    ASSERT_GE(screen.height(), 874 - 428);
+    const QSize picture(319, std::min(874, screen.height()));
+    Surface buffer;
+    const QImage frame = standingFrame(buffer, 180, picture, std::int16_t(picture.height() - 874));
+    EXPECT_EQ(saver.backBuffer().image().size(), picture);
+    const QPoint place(int(std::nearbyint((screen.width() - picture.width()) / 2.0)),
+                       int(std::nearbyint((screen.height() - picture.height()) / 2.0)));
+    EXPECT_EQ(panel.pictureRect(), QRect(place, picture));
+    EXPECT_EQ(panel.zoom(), 1);
+    long count = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        saver.turn();
+        count = differences(grabOf(panel), frame, place);
+        return count == 0;
+    })) << count << " pixels differ";
 }
 
 struct InputCase

@@ -1,5 +1,7 @@
 #include "platform/saverhost/foreignwindow.h"
 
+#include "app/rounding.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,6 +14,10 @@
 #include "platform/display/pixellayout.h"
 
 #include <xcb/xcb.h>
+
+#ifdef VRILLANE_HAVE_QPA
+#include <qpa/qplatformscreen.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,9 +147,21 @@ ForeignWindow::~ForeignWindow()
 
 QList<QRect> ForeignWindow::monitors()
 {
+    // In the X server's pixels, as the window's geometry is: Qt's own
+    // geometry of a screen is scaled by QT_SCALE_FACTOR and the like.
     QList<QRect> areas;
-    for (const QScreen *screen : QGuiApplication::screens())
-        areas.append(screen->geometry());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+#ifdef VRILLANE_HAVE_QPA
+        if (const QPlatformScreen *native = screen->handle()) {
+            areas.append(native->geometry());
+            continue;
+        }
+#endif
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        areas.append(QRect(logical.topLeft(), QSize(RoundToInt32(logical.width() * ratio),
+                                                     RoundToInt32(logical.height() * ratio))));
+    }
     return areas;
 }
 

@@ -5,7 +5,8 @@
 #  - /s: a window covers the screen with the renderer's frame at its centre,
 #    pixel for pixel; a second /s ends at once; a key press ends it within
 #    a second; a one-pixel jitter of the mouse does not, a long move does;
-#    it writes nothing to the registry;
+#    it writes nothing to the registry; on two monitors (Xorg's dummy
+#    driver), one such window over each;
 #  - /p HWND, the handle of a small window of a test program: a window of
 #    the saver's inside it, covering it and taking no input, following its
 #    size; closing that window ends the saver within a second;
@@ -202,5 +203,35 @@ for row in "/a:0" "-A:0" "/x:2" "/p:2" "/p abc:2" "/s extra:2"; do
     fi
     saver_ends 30000 "$status" "for '$arguments', with status $status,"
 done
+
+# --- /s on two monitors ------------------------------------------------------------
+# One window over each, each with the frame at its centre.
+stop_x
+if start_x_two_monitors; then
+    # The options the reference frame was drawn with.
+    registry delete 'HKCU\Software\RUD' /f >/dev/null 2>&1 || true
+    registry add 'HKCU\Software\RUD\Options' /v Speed /t REG_SZ /d 0 /f >/dev/null
+    pointer_to 960 540
+    start_saver /s
+    wait_for 60 sh -c "[ \$(xdotool search --onlyvisible --name '^Vrillane\$' 2>/dev/null | wc -l) -ge 2 ]" ||
+        fail "/s on two monitors showed $(all_windows Vrillane | wc -l) windows, not 2"
+    places=""
+    for panel in $(all_windows Vrillane); do
+        [ "$(size_of "$panel")" = "1920 1080" ] || fail "a window of /s is $(size_of "$panel"), not a monitor's"
+        places="$places$(place_of "$panel");"
+        "$xwindow" frame "$panel" "$checks/reference.ppm" 30000 >/dev/null ||
+            fail "/s's window at $(place_of "$panel") does not show the renderer's frame at its centre"
+    done
+    case "$places" in
+    "0 0;1920 0;" | "1920 0;0 0;") ;;
+    *) fail "/s's windows are at $places not one over each monitor" ;;
+    esac
+    [ "$(all_windows Vrillane | wc -l)" -eq 2 ] || fail "/s on two monitors shows $(all_windows Vrillane | wc -l) windows"
+    pointer_to 1500 900
+    saver_ends 2000 0 "after a long move of the mouse, on two monitors"
+    say "/s on two monitors passed"
+else
+    say "/s on two monitors SKIPPED: $why"
+fi
 
 say "passed in $(($(date +%s) - started)) s"

@@ -26,10 +26,18 @@ wine_environment() {
 # Ends Wine, the window manager and the X server, and removes $work: the
 # last step of the check's cleanup, after its own processes.
 stop_wine_and_x() {
+    stop_x
+    [ -z "$xorg_configuration" ] || rm -f "$xorg_configuration"
+    rm -rf "$work"
+}
+
+# Ends Wine's programs, the window manager and the X server.
+stop_x() {
     wineserver -k >/dev/null 2>&1 || true
     [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
     [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
+    manager_pid=""
+    server_pid=""
 }
 
 # Makes the new prefix and unpacks the package into C:\Vrillane, as a user
@@ -81,6 +89,60 @@ start_x() {
     export QT_QPA_PLATFORM=windows
 }
 
+# Starts Xorg with its dummy driver instead, two monitors of 1920 x 1080
+# side by side (Xvfb has one whatever RandR is told), with the window
+# manager. Xorg takes its configuration only from under /etc/X11: the file
+# is the check's own, removed once the server has read it. Fails, with the
+# reason in $why, where Xorg, its dummy driver or that folder can't be had.
+xorg_configuration=""
+start_x_two_monitors() {
+    command -v Xorg >/dev/null 2>&1 || { why="Xorg is not installed (xserver-xorg-core)"; return 1; }
+    [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+        { why="the dummy driver is not installed (xserver-xorg-video-dummy)"; return 1; }
+    name="vrillane-check-$$.conf"
+    xorg_configuration="/etc/X11/$name"
+    cat >"$xorg_configuration" 2>/dev/null <<'END' || { why="/etc/X11 can't be written"; xorg_configuration=""; return 1; }
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+END
+    cat >>"$xorg_configuration" <<'END'
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 5760 1080
+    EndSubSection
+EndSection
+END
+    say "starting Xorg with two dummy monitors, and openbox"
+    rm -f "$work/display"
+    Xorg -displayfd 5 -config "$name" -noreset -nolisten tcp -logfile /dev/null 5>"$work/display" 2>"$work/xorg.log" &
+    server_pid=$!
+    wait_for 30 test -s "$work/display" || { why="Xorg did not start: $(tail -n 5 "$work/xorg.log")"; return 1; }
+    rm -f "$xorg_configuration"
+    xorg_configuration=""
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    xrandr --newmode 1920x1080d 174.00 1920 1968 2000 2080 1080 1083 1093 1111 &&
+        xrandr --addmode DUMMY0 1920x1080d && xrandr --addmode DUMMY1 1920x1080d &&
+        xrandr --output DUMMY0 --mode 1920x1080d --pos 0x0 --output DUMMY1 --mode 1920x1080d --pos 1920x0 ||
+        { why="xrandr could not make the monitors"; return 1; }
+    openbox --sm-disable >/dev/null 2>&1 &
+    manager_pid=$!
+    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { why="openbox did not start"; return 1; }
+}
+
 # The registry of the prefix, and a REG_SZ value of key $1 named $2.
 registry() { wine reg "$@" 2>>"$work/wine.log" | tr -d '\r'; }
 value_of() { registry query "$1" /v "$2" | sed -n "s/^[[:space:]]*$2[[:space:]]*REG_SZ[[:space:]]*//p"; }
@@ -111,6 +173,8 @@ find_window() {
 }
 is_shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 is_gone() { ! is_shown "$1"; }
+# The ids of every viewable window titled exactly $1, one a line.
+all_windows() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 # The window's top-left corner on the screen.
 place_of() {
     place=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | paste -sd ' ' -)
