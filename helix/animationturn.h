@@ -41,7 +41,11 @@ public:
 // anyone can see it, then events until the next is due (the screen's next
 // refresh, or the end of the sleep, whichever is later). While nobody can
 // see it, no frame: only events, until it is seen again or a recheck's
-// while has passed. The loop paces to the screen's refresh rate. Turns may
+// while has passed. The loop paces to the screen's refresh rate, or to the
+// run's frame-rate limit when that is lower, and every frame moves the
+// picture on by 60 / that rate of the design's frames, so that it moves as
+// fast at any rate. A sleep after each frame keeps the effect it has at
+// 60 Hz: fewer frames, a slower picture, the same at every rate. Turns may
 // nest: a turn's event handling may run another
 // loop, on this turn or another.
 class AnimationTurn
@@ -52,6 +56,9 @@ public:
     // Handles events until clock() reaches deadline, or as soon as enough()
     // holds after a pass of them (Platform::pumpEventsUntil).
     using EventPump = void (*)(TimePoint deadline, const Clock &clock, const std::function<bool()> &enough);
+
+    // The rate the design's frames were made for.
+    static constexpr double DesignFrameRate = 60;
 
     // How long an unseen target, or one on a monitor switched off, waits at
     // most before the turn looks again.
@@ -64,6 +71,11 @@ public:
     // Asked a few times a second at most; none counts as always on.
     void setDisplayPower(DisplayPower *power);
 
+    // The most frames a second every loop of this run draws (--max-fps);
+    // 0 for the screen's refresh rate.
+    static void setFrameRateLimit(double hertz);
+    static double frameRateLimit();
+
     // Turns until target has ended.
     void run(AnimationTarget &target);
     // One turn.
@@ -71,6 +83,11 @@ public:
 
     // When the last turn's wait was to end.
     TimePoint nextFrameDue() const { return m_nextFrameDue; }
+    // The rate a loop paces to on a screen of refreshRate (0 for unknown),
+    // and how far each of its frames moves the picture on with a sleep of
+    // sleepMilliseconds after each: exactly 1 at 60 Hz.
+    static double pacedRate(double refreshRate);
+    static double advanceAt(double pacedRate, int sleepMilliseconds);
 
 private:
     bool canBeSeen(AnimationTarget &target);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -326,6 +327,30 @@ std::optional<int> frameShown(const QImage &shot, const QRect &place, const std:
             return int(i);
     }
     return std::nullopt;
+}
+
+// With --max-fps 30, on a screen that refreshes faster, each frame turns
+// the helix twice as far: the saver shows only every other frame of the
+// design's, the same ones all along.
+TEST_F(SaverTest, atHalfTheFrameRateEveryFrameTurnsTwiceAsFar)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const QRect place(QPoint(40, 24), Picture);
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4"),
+                        QStringLiteral("--max-fps"), QStringLiteral("30") }));
+    std::set<int> seen;
+    EXPECT_TRUE(waitUntil([&] {
+        if (const std::optional<int> now = frameShown(session.grab(window), place, frames))
+            seen.insert(*now);
+        return seen.size() >= 6;
+    }, 30000));
+    ASSERT_FALSE(seen.empty());
+    const int parity = *seen.begin() % 2;
+    for (const int frame : seen)
+        EXPECT_EQ(frame % 2, parity) << "frame " << frame << " of the design's";
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
 }
 
 // While its window can't be seen, the saver draws nothing: the helix stands
