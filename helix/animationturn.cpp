@@ -25,9 +25,9 @@ void AnimationTurn::setClock(Clock clock)
     m_powerKnown = false;
 }
 
-void AnimationTurn::setDisplayPower(DisplayPower *power)
+void AnimationTurn::setDisplayPower(std::function<bool()> monitorsOn)
 {
-    m_power = power;
+    m_monitorsOn = std::move(monitorsOn);
     m_powerKnown = false;
 }
 
@@ -94,13 +94,13 @@ bool AnimationTurn::canBeSeen(AnimationTarget &target)
 
 bool AnimationTurn::displaysOn()
 {
-    if (!m_power)
+    if (!m_monitorsOn)
         return true;
     // Asking the display costs a round trip: a few times a second is
     // enough, as often as an unseen target is looked at again.
     const TimePoint now = m_pacer.now();
     if (!m_powerKnown || now >= m_nextPowerLook) {
-        m_powerOn = m_power->isOn();
+        m_powerOn = m_monitorsOn();
         m_powerKnown = true;
         m_nextPowerLook = now + UnseenRecheck;
     }

@@ -28,15 +28,6 @@ public:
     virtual int sleepAfterFrame() { return 0; }
 };
 
-// Whether the monitors are switched on (on X11 as its power management
-// tells). A monitor switched off gets no frames.
-class DisplayPower
-{
-public:
-    virtual ~DisplayPower() = default;
-    virtual bool isOn() = 0;
-};
-
 // One turn of an animation loop, the same for every target: a frame when
 // anyone can see it, then events until the next is due (the screen's next
 // refresh, or the end of the sleep, whichever is later). While nobody can
@@ -68,8 +59,10 @@ public:
     explicit AnimationTurn(EventPump pump, Clock clock = {});
 
     void setClock(Clock clock);
-    // Asked a few times a second at most; none counts as always on.
-    void setDisplayPower(DisplayPower *power);
+    // Whether the monitors are switched on (on X11 as its power management
+    // tells): a monitor switched off gets no frames. Asked a few times a
+    // second at most; without one they count as always on.
+    void setDisplayPower(std::function<bool()> monitorsOn);
 
     // The most frames a second every loop of this run draws (--max-fps);
     // 0 for the screen's refresh rate.
@@ -96,7 +89,7 @@ private:
     EventPump m_pump;
     FramePacer m_pacer;
     TimePoint m_nextFrameDue {};
-    DisplayPower *m_power = nullptr;
+    std::function<bool()> m_monitorsOn;
     bool m_powerOn = true;
     TimePoint m_nextPowerLook {};
     bool m_powerKnown = false;

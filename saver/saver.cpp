@@ -108,6 +108,8 @@ Saver::Saver(ForeignWindow &window, int zoom)
     m_model.updateTiltFactor();
     m_backBuffer.create(Picture.width(), Picture.height());
 
+    // No frames on monitors switched off.
+    m_turn.setDisplayPower([this] { return m_power.isOn(); });
     connect(&m_window, &ForeignWindow::geometryChanged, this, &Saver::layOut);
     connect(&m_window, &ForeignWindow::exposed, this, &Saver::paintUncovered);
     connect(&m_window, &ForeignWindow::shownChanged, this, [this] { m_wholeFrame = true; });

@@ -3,6 +3,7 @@
 
 #include "helix/animationturn.h"
 #include "helix/helixmodel.h"
+#include "platform/display/dpmspower.h"
 #include "platform/display/surface.h"
 #include "platform/display/windowpresenter.h"
 #include "saver/saverlayout.h"
@@ -59,6 +60,7 @@ private:
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
     AnimationTurn m_turn;
+    DpmsPower m_power;
     // What the last frame drew, for present() to show.
     QRect m_changed;
     WindowPresenter m_presenter;

@@ -29,6 +29,8 @@ picom xcompmgr xscreensaver-data-extra"
 # D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
 # to walk the accessible tree.
 packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
+# Whether the monitors are switched on (DPMS), which the X11 saver asks.
+packages="$packages libxcb-dpms0-dev"
 
 missing=""
 for package in $packages; do

@@ -70,13 +70,15 @@ public:
     std::vector<double> advances;
 };
 
-class FakePower : public DisplayPower
+// Monitors that are on or switched off as the test says.
+struct FakePower
 {
-public:
-    bool isOn() override
+    std::function<bool()> query()
     {
-        ++asked;
-        return on;
+        return [this] {
+            ++asked;
+            return on;
+        };
     }
     bool on = true;
     int asked = 0;
@@ -189,7 +191,7 @@ TEST_P(AnimationTurnPower, framesOnlyWhileTheMonitorsAreOn)
 {
     FakePower power;
     power.on = GetParam().on;
-    turn.setDisplayPower(&power);
+    turn.setDisplayPower(power.query());
     turn.turn(target);
     EXPECT_EQ(target.calls, GetParam().calls);
     if (GetParam().on)
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Power, AnimationTurnPower,
 TEST_F(AnimationTurnTest, asksForTheMonitorsPowerAFewTimesASecond)
 {
     FakePower power;
-    turn.setDisplayPower(&power);
+    turn.setDisplayPower(power.query());
     target.rate = 240;
     for (int i = 0; i < 240; ++i)
         turn.turn(target);

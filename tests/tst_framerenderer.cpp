@@ -550,11 +550,13 @@ TEST_P(FrameRateTest, theHelixTurnsAsFarInASecondAtAnyRate)
         const double turned = std::remainder(designLines[i].Phase - start.Lines()[i].Phase, 360);
         EXPECT_NEAR(std::remainder(turned - std::fmod(Speed * designFrames, 360), 360), 0, 1e-9) << "rung " << i;
         EXPECT_NEAR(std::remainder(lines[i].Phase - designLines[i].Phase, 360), 0, 1e-9) << "rung " << i;
-        if (row.designFrames)
+        if (row.designFrames) {
             EXPECT_EQ(lines[i].Phase, designLines[i].Phase) << "rung " << i;
+        }
     }
-    if (row.designFrames)
+    if (row.designFrames) {
         EXPECT_EQ(loop.buffer.image(), design.buffer.image());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
