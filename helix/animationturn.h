@@ -37,8 +37,8 @@ public:
 // picture on by 60 / that rate of the design's frames, so that it moves as
 // fast at any rate. A sleep after each frame keeps the effect it has at
 // 60 Hz: fewer frames, a slower picture, the same at every rate. Turns may
-// nest: a turn's event handling may run another
-// loop, on this turn or another.
+// nest: a turn's event handling may run another loop, on this turn or
+// another.
 class AnimationTurn
 {
 public:
