@@ -2,6 +2,7 @@
 // topmost, black panel over each monitor with the renderer's frame at its
 // centre, the pointer hidden, ending at a key, a button or a real move of
 // the mouse; and the preview, the picture scaled down to fit its window.
+#include "helix/animationturn.h"
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
@@ -84,7 +85,11 @@ protected:
         QCursor::setPos(Start);
         ASSERT_TRUE(waitUntil([] { return QCursor::pos() == Start; }, 2000));
     }
-    void TearDown() override { TestStore::clear(); }
+    void TearDown() override
+    {
+        AnimationTurn::setFrameRateLimit(0);
+        TestStore::clear();
+    }
 
     static constexpr QPoint Start { 300, 200 };
 };
@@ -223,6 +228,28 @@ TEST_F(SaverWindowsTest, drawsNothingWhileNoPanelCanBeSeen)
         saver.turn();
         return saver.backBuffer().pixelsWritten() > written;
     }));
+}
+
+// At half the design's frame rate (--max-fps 30 on a faster screen) one
+// frame turns the helix as far as two of the design's.
+TEST_F(SaverWindowsTest, atHalfTheFrameRateOneFrameTurnsAsFarAsTwo)
+{
+    TestStore::write("Options", "Speed", QStringLiteral("1.5"));
+    TestStore::write("Options", "Option", QStringLiteral("0"));
+    const auto frameAfter = [](int turns) {
+        SaverWindows saver;
+        for (const auto &panel : saver.panels())
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        for (int i = 0; i < turns; ++i)
+            saver.turn();
+        return saver.backBuffer().image().copy();
+    };
+    const QImage design = frameAfter(2);
+    AnimationTurn::setFrameRateLimit(30);
+    const QImage halfRate = frameAfter(1);
+    AnimationTurn::setFrameRateLimit(0);
+    EXPECT_EQ(halfRate, design);
+    EXPECT_NE(frameAfter(1), design);
 }
 
 struct PreviewCase
