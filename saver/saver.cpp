@@ -17,7 +17,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
