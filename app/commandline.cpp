@@ -269,6 +269,11 @@ struct ParserOptions
     QCommandLineOption frameRate{ QStringLiteral("fps"),
                                   QStringLiteral("Show the frames per second, and the share of each frame spent "
                                                  "drawing, in the bottom left corner.") };
+    QCommandLineOption maxFps{ QStringLiteral("max-fps"),
+                               QStringLiteral("Draw at most N frames a second, 1 to %1, where the screen "
+                                              "refreshes more often. The helix turns as fast as ever.")
+                                       .arg(MaxFrameRateLimit),
+                               QStringLiteral("N") };
     QCommandLineOption install{ QStringLiteral("install"),
                                 QStringLiteral("Accepted and ignored: the program needs no colour map of its own. "
                                                "So is --visual with its value: the program picks its visual.") };
@@ -292,7 +297,7 @@ void addOptions(QCommandLineParser &parser, const ParserOptions &options)
     parser.setApplicationDescription(
         QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
     for (const QCommandLineOption *option : { &options.help, &options.version, &options.windowId, &options.root,
-                                              &options.zoom })
+                                              &options.zoom, &options.maxFps })
         parser.addOption(*option);
     for (const QCommandLineOption &option : options.flags)
         parser.addOption(option);
@@ -456,6 +461,15 @@ std::optional<QString> readTarget(const QCommandLineParser &parser, const Parser
         if (request.target == Target::MainWindow)
             return QStringLiteral("--zoom is for the saver's windows: give --window-id or --root");
         request.zoom = int(*n);
+    }
+    if (parser.isSet(options.maxFps)) {
+        const std::optional<long long> n = wholeNumber(parser.value(options.maxFps));
+        if (!n || *n < 1 || *n > MaxFrameRateLimit) {
+            return QStringLiteral("--max-fps takes a whole number from 1 to %1, not %2")
+                    .arg(MaxFrameRateLimit)
+                    .arg(quoted(parser.value(options.maxFps)));
+        }
+        request.maxFrameRate = int(*n);
     }
     request.frameRate = parser.isSet(options.frameRate);
     return std::nullopt;

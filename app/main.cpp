@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "helix/animationturn.h"
 #include "helix/rud.h"
 #include "platform/display/colourmap.h"
 #include "platform/display/displayguard.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = CommandLine::handle(outcome))
         return *status;
     RunOverrides::set(outcome.request.overrides);
+    AnimationTurn::setFrameRateLimit(outcome.request.maxFrameRate);
     if (outcome.request.target != CommandLine::Target::MainWindow)
         return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom, outcome.request.frameRate);
 

@@ -23,8 +23,11 @@ inline constexpr int DesignClientHeight = 403;
 // frame drawn on a cleared buffer. Returns the part of the buffer that can
 // differ from before the call: what was drawn before it and what it drew.
 // rowShift moves every row down by that many pixels, for a buffer taller
-// than the design's that holds a helix reaching above its top.
-QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX, std::int16_t rowShift = 0);
+// than the design's that holds a helix reaching above its top. The rungs
+// turn by advance times the speed: 1 for a frame of the design, at 60
+// frames a second.
+QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX, std::int16_t rowShift = 0,
+                  double advance = 1);
 // One rung at phase degrees on row y: atom A, atom B over it, then the rung
 // line from B up to A.
 void drawLine(const HelixModel &model, Surface &buffer, std::int16_t centerX, double degrees, std::int16_t y,

@@ -38,6 +38,8 @@ packages="$packages mate-screensaver dconf-service dconf-gsettings-backend libgl
 # has outputs to switch on, off and place.
 packages="$packages xserver-xorg-core"
 packages="$packages xserver-xorg-video-dummy"
+# Whether the monitors are switched on (DPMS), which the X11 saver asks.
+packages="$packages libxcb-dpms0-dev"
 
 missing=""
 for package in $packages; do

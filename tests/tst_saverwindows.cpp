@@ -2,6 +2,7 @@
 // topmost, black panel over each monitor with the renderer's frame at its
 // centre, the pointer hidden, ending at a key, a button or a real move of
 // the mouse; and the preview, the picture scaled down to fit its window.
+#include "helix/animationturn.h"
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -86,7 +88,11 @@ protected:
         QCursor::setPos(Start);
         ASSERT_TRUE(waitUntil([] { return QCursor::pos() == Start; }, 2000));
     }
-    void TearDown() override { TestStore::clear(); }
+    void TearDown() override
+    {
+        AnimationTurn::setFrameRateLimit(0);
+        TestStore::clear();
+    }
 
     static constexpr QPoint Start { 300, 200 };
 };
@@ -223,6 +229,57 @@ TEST_F(SaverWindowsTest, aCloseRequestEndsTheSaver)
     panel.close();
     saver.turn();
     EXPECT_TRUE(saver.hasEnded());
+}
+
+// While no panel can be seen, no frame is drawn: the saver only handles
+// events, looking again a few times a second, and draws again once a panel
+// is seen.
+TEST_F(SaverWindowsTest, drawsNothingWhileNoPanelCanBeSeen)
+{
+    SaverWindows saver;
+    for (const auto &panel : saver.panels())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    saver.turn();
+    const std::uint64_t written = saver.backBuffer().pixelsWritten();
+    ASSERT_GT(written, 0u);
+    for (const auto &panel : saver.panels())
+        panel->hide();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::none_of(saver.panels().begin(), saver.panels().end(),
+                            [](const auto &panel) { return panel->isExposed(); });
+    }));
+    for (int i = 0; i < 3; ++i)
+        saver.turn();
+    EXPECT_EQ(saver.backBuffer().pixelsWritten(), written);
+    EXPECT_FALSE(saver.hasEnded());
+    saver.panels().front()->show();
+    EXPECT_TRUE(waitUntil([&] {
+        saver.turn();
+        return saver.backBuffer().pixelsWritten() > written;
+    }));
+}
+
+// At half the design's frame rate (--max-fps 30 on a faster screen) one
+// frame turns the helix as far as two of the design's.
+TEST_F(SaverWindowsTest, atHalfTheFrameRateOneFrameTurnsAsFarAsTwo)
+{
+    TestStore::write("Options", "Speed", QStringLiteral("1.5"));
+    TestStore::write("Options", "Option", QStringLiteral("0"));
+    const auto frameAfter = [](int turns) {
+        SaverWindows saver;
+        for (const auto &panel : saver.panels())
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        for (int i = 0; i < turns; ++i)
+            saver.turn();
+        return saver.backBuffer().image().copy();
+    };
+    const QImage design = frameAfter(2);
+    AnimationTurn::setFrameRateLimit(30);
+    const QImage halfRate = frameAfter(1);
+    AnimationTurn::setFrameRateLimit(0);
+    EXPECT_EQ(halfRate, design);
+    EXPECT_NE(frameAfter(1), design);
 }
 
 struct PreviewCase
