@@ -204,18 +204,24 @@ TEST_P(SaverDaemonTest, blankingStartsTheSaverInTheDaemonsWindowsAndUnblankingEn
         })) << "no helix at " << picture.x() << ", " << picture.y();
     }
 
-    // A new run of the saver: the daemon ends the first and reaps it.
+    // A new run of the savers: the daemon ends the first ones and reaps them.
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-cycle") }), 0);
-    const int first = saver;
-    int next = 0;
+    const int first = savers.constFirst();
+    QList<int> next;
     ASSERT_TRUE(waitUntil([&] {
-        for (const int pid : programProcesses()) {
-            if (pid != saver && environmentOf(pid).contains(ourHome))
-                next = pid;
+        next.clear();
+        const QList<int> running = programProcesses();
+        for (const int pid : running) {
+            if (!savers.contains(pid) && environmentOf(pid).contains(ourHome))
+                next << pid;
         }
-        return next != 0 && !programProcesses().contains(saver);
-    })) << "the daemon started no second saver";
-    saver = next;
+        for (const int old : savers) {
+            if (running.contains(old))
+                return false;
+        }
+        return next.size() == pictures.size();
+    })) << "the daemon started no new savers";
+    savers = next;
 
     ASSERT_EQ(run(QStringLiteral("xscreensaver-command"), { QStringLiteral("-deactivate") }), 0);
     EXPECT_TRUE(waitUntil([&] {
