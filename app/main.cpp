@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "platform/display/cpudrawing.h"
 #include "platform/display/displayguard.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
@@ -24,6 +25,7 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    Platform::drawWithCpuOnly();
     // Windows starts a screen saver with a command line of its own.
     if (const std::optional<SaverArguments::Request> saver = SaverProgram::request(argc, argv))
         return SaverProgram::run(argc, argv, *saver);

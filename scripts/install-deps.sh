@@ -29,6 +29,14 @@ picom xcompmgr xscreensaver-data-extra"
 # D-Bus session, the AT-SPI bus and registry, and Python's AT-SPI bindings
 # to walk the accessible tree.
 packages="$packages dbus at-spi2-core python3-gi gir1.2-atspi-2.0"
+# The Wayland screen saver and wallpaper: wayland-scanner (libwayland-bin)
+# makes the protocol code from the XML of wayland-protocols and of the
+# layer-shell file the tree carries.
+packages="$packages libwayland-bin wayland-protocols"
+# Their tests: a headless sway offering layer-shell, grim for its screenshots,
+# wtype for key input, swayidle for the README's set-up, and headless mutter
+# and kwin for the desktops without layer-shell for a saver.
+packages="$packages sway grim wtype swayidle mutter kwin-wayland"
 
 missing=""
 for package in $packages; do
