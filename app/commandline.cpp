@@ -276,8 +276,16 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
                                                  "to 8; without it, the largest that keeps the picture within half "
                                                  "the monitor's height."),
                                   QStringLiteral("N"));
+    const QCommandLineOption overlay(QStringLiteral("overlay"),
+                                     QStringLiteral("Be a screen saver over every monitor, one helix on each, until a "
+                                                    "key, a button or a move of the mouse."));
+    const QCommandLineOption background(QStringLiteral("background"),
+                                        QStringLiteral("Be the desktop's animated background on every monitor, until "
+                                                       "told to end."));
     parser.addOption(windowId);
     parser.addOption(root);
+    parser.addOption(overlay);
+    parser.addOption(background);
     parser.addOption(zoom);
     std::vector<QCommandLineOption> flagOptions;
     for (const OptionFlag &flag : optionFlags) {
@@ -375,6 +383,13 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
             request.target = Target::ForeignWindow;
             request.windowId = *id;
         }
+    }
+    if (parser.isSet(overlay) || parser.isSet(background)) {
+        if (int(parser.isSet(overlay)) + int(parser.isSet(background)) + int(parser.isSet(root))
+                    + int(parser.isSet(windowId))
+            > 1)
+            return fail(QStringLiteral("--overlay, --background, --root and --window-id exclude each other"));
+        request.target = parser.isSet(overlay) ? Target::Overlay : Target::Background;
     }
     if (parser.isSet(zoom)) {
         const std::optional<long long> n = wholeNumber(parser.value(zoom));

@@ -20,8 +20,10 @@ inline constexpr int ExitRuntimeError = 1;
 inline constexpr int ExitUsage = 2;
 
 // Where a run draws: its own main window, or a window someone else made
-// (the screen saver's): one given by id, or the root window.
-enum class Target { MainWindow, ForeignWindow, RootWindow };
+// (the screen saver's): one given by id, or the root window; or over every
+// monitor as a screen saver ending on input (Overlay), or under every window
+// as a wallpaper (Background).
+enum class Target { MainWindow, ForeignWindow, RootWindow, Overlay, Background };
 
 struct Request
 {

@@ -3,6 +3,7 @@
 #include "app/saverprogram.h"
 #include "platform/display/cpudrawing.h"
 #include "platform/display/displayguard.h"
+#include "saver/layersaver.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
 
@@ -37,6 +38,10 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = CommandLine::handle(outcome))
         return *status;
     RunOverrides::set(outcome.request.overrides);
+    if (outcome.request.target == CommandLine::Target::Overlay)
+        return LayerSaver::start(argc, argv, LayerSaver::Mode::Overlay, outcome.request.zoom);
+    if (outcome.request.target == CommandLine::Target::Background)
+        return LayerSaver::start(argc, argv, LayerSaver::Mode::Background, outcome.request.zoom);
     if (outcome.request.target != CommandLine::Target::MainWindow)
         return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom);
 

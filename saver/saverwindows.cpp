@@ -8,6 +8,7 @@
 #include "platform/process/terminationsignals.h"
 #include "saver/saveroptions.h"
 #include "saver/saverpanel.h"
+#include "settings/runoverrides.h"
 #include "settings/settingsstore.h"
 
 #include <QCursor>
@@ -56,7 +57,7 @@ void SaverWindows::setUp()
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
     // Read once; nothing is ever written back.
-    const HelixOptions options = SaverOptions::read(SettingsStore::lookup(), m_centerX);
+    const HelixOptions options = SaverOptions::read(RunOverrides::over(SettingsStore::lookup()), m_centerX);
     m_randomColors = SaverOptions::randomColors(options);
     m_model.storeFields(options);
     m_model.allocateLines();

@@ -111,7 +111,32 @@ WaylandFrames::Buffer *WaylandFrames::freeBuffer()
 
 bool WaylandFrames::present(const QImage &image, const QRect &changed, int scale)
 {
-    if (!reserve(image.size()))
+    return present(image, QPoint(), image.size(), changed, scale);
+}
+
+void WaylandFrames::fill(Buffer &buffer, const QImage &picture, const QPoint &at, const QRect &rect) const
+{
+    const std::size_t stride = std::size_t(m_size.width()) * 4;
+    const QRect from = rect.intersected(QRect(at, picture.size()));
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        unsigned char *row = buffer.memory + std::size_t(y) * stride;
+        if (from.isEmpty() || y < from.top() || y > from.bottom()) {
+            std::memset(row + std::size_t(rect.left()) * 4, 0, std::size_t(rect.width()) * 4);
+            continue;
+        }
+        // Black left and right of the picture, the picture between.
+        std::memset(row + std::size_t(rect.left()) * 4, 0, std::size_t(from.left() - rect.left()) * 4);
+        std::memcpy(row + std::size_t(from.left()) * 4,
+                    picture.constScanLine(y - at.y()) + std::size_t(from.left() - at.x()) * 4,
+                    std::size_t(from.width()) * 4);
+        std::memset(row + std::size_t(from.right() + 1) * 4, 0, std::size_t(rect.right() - from.right()) * 4);
+    }
+}
+
+bool WaylandFrames::present(const QImage &picture, const QPoint &at, const QSize &bufferSize, const QRect &changed,
+                            int scale)
+{
+    if (bufferSize.isEmpty() || !reserve(bufferSize))
         return false;
     if (scale != m_scale) {
         m_scale = scale;
@@ -120,7 +145,7 @@ bool WaylandFrames::present(const QImage &image, const QRect &changed, int scale
             b.stale = QRect(QPoint(), m_size);
         m_damageWhole = true;
     }
-    const QRect change = changed.intersected(image.rect());
+    const QRect change = changed.intersected(QRect(QPoint(), m_size));
     Buffer *target = freeBuffer();
     if (!target) {
         // Every buffer still the compositor's: the changes wait in each.
@@ -129,13 +154,9 @@ bool WaylandFrames::present(const QImage &image, const QRect &changed, int scale
         m_damage |= change;
         return true;
     }
-    const QRect fill = target->stale | change;
-    const std::size_t stride = std::size_t(image.width()) * 4;
-    const std::size_t rowBytes = std::size_t(fill.width()) * 4;
-    for (int y = fill.top(); y <= fill.bottom(); ++y) {
-        std::memcpy(target->memory + std::size_t(y) * stride + std::size_t(fill.left()) * 4,
-                    image.constScanLine(y) + std::size_t(fill.left()) * 4, rowBytes);
-    }
+    const QRect rect = target->stale | change;
+    if (!rect.isEmpty())
+        fill(*target, picture, at, rect);
     // What the target had missed was damaged with the frames that brought it.
     m_damage |= change;
     for (Buffer &b : m_buffers) {
@@ -143,10 +164,14 @@ bool WaylandFrames::present(const QImage &image, const QRect &changed, int scale
             b.stale |= change;
     }
     target->stale = QRect();
+    const bool news = !m_damage.isEmpty() || m_damageWhole || !m_mapped;
     if (m_frame) {
-        m_ready = target;
+        if (news)
+            m_ready = target;
         return true;
     }
+    if (!news)
+        return true;
     commit(*target);
     return true;
 }

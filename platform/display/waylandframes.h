@@ -36,6 +36,9 @@ public:
     // now or when the compositor asks; the buffer scale goes with it. False
     // when the buffers can't be made.
     bool present(const QImage &image, const QRect &changed, int scale = 1);
+    // The same for a buffer of bufferSize, black but for picture at at;
+    // changed is in the buffer's pixels.
+    bool present(const QImage &picture, const QPoint &at, const QSize &bufferSize, const QRect &changed, int scale);
     // Takes the picture off the surface; the next frame is sent whole.
     void hide();
     bool isMapped() const { return m_mapped; }
@@ -58,6 +61,7 @@ private:
 
     bool reserve(const QSize &size);
     Buffer *freeBuffer();
+    void fill(Buffer &buffer, const QImage &picture, const QPoint &at, const QRect &rect) const;
     void commit(Buffer &buffer);
     void freeBuffers();
 
