@@ -85,8 +85,7 @@ bool CompositorSession::startSway(const QSize &firstOutput)
     if (asRoot && !installed({ QStringLiteral("setpriv") }))
         return false;
     const QString config = m_runtime.filePath(QStringLiteral("sway.conf"));
-    putFile(config, QStringLiteral("output HEADLESS-1 mode %1x%2\n"
-                                   "output * bg #000000 solid_color\n")
+    putFile(config, QStringLiteral("output HEADLESS-1 mode %1x%2\n")
                             .arg(firstOutput.width())
                             .arg(firstOutput.height())
                             .toUtf8());
