@@ -61,6 +61,7 @@ constexpr Qt::WindowFlags TrimmedFlags =
 
 About::About(QWidget *parent)
     : QDialog(parent)
+    , m_turn(Platform::pumpEventsUntil)
 {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About..."));
@@ -143,40 +144,55 @@ void About::MainLoop()
 {
     m_running = Flag::True;
     // The credits start at the bottom every time; the stars go on.
-    double ScrollY = m_picture1->innerHeight();
+    m_scrollY = m_picture1->innerHeight();
     Q_EMIT mainLoopStarted();
     LoadBuffer();
-    while (m_running != Flag::False) {
-        const auto seen = [this] { return m_visibility.isSeen() && m_presenter.isShown(); };
-        if (!seen()) {
-            // No frame while nobody sees the box; it goes on at once when seen.
-            Platform::pumpEventsUntil(m_pacer.frameWithheld(), m_pacer.clock(),
-                                      [this, &seen] { return m_running == Flag::False || seen(); });
-            continue;
-        }
-        frame(ScrollY);
-        // OK, a close and System Info run here, between two frames, while
-        // the loop waits for the next refresh of the screen.
-        const QScreen *shownOn = screen();
-        m_pacer.setRefreshRate(shownOn ? shownOn->refreshRate() : 0);
-        Platform::pumpEventsUntil(m_pacer.frameShown(0), m_pacer.clock());
-    }
+    // No frame while nobody sees the box; it goes on at once when seen. OK,
+    // a close and System Info run inside its turns, between two frames,
+    // while the loop waits for the next refresh of the screen.
+    m_turn.run(*this);
     UnLoadBuffer();
     Q_EMIT mainLoopEnded();
 }
 
 void About::frame(double &ScrollY)
 {
-    ScrollY = ScrollY - CreditsStep;
+    step(ScrollY, 1);
+    present();
+}
+
+bool About::isSeen()
+{
+    return m_visibility.isSeen() && m_presenter.isShown();
+}
+
+double About::refreshRate()
+{
+    const QScreen *shownOn = screen();
+    return shownOn ? shownOn->refreshRate() : 0;
+}
+
+void About::draw(double advance)
+{
+    step(m_scrollY, advance);
+}
+
+void About::step(double &ScrollY, double advance)
+{
+    // Times 1 exactly at the design's rate.
+    ScrollY = ScrollY - CreditsStep * advance;
     for (Star &star : m_stars)
-        StarField::move(star, m_bufferHeight);
+        StarField::move(star, m_bufferHeight, advance);
     // Black, the stars, the credits over them.
     m_credits.drawFrame(m_backBuffer, m_stars, ScrollY);
 
     // Compared in single precision, as the buffer's height is held.
     if (float(ScrollY) < -m_bufferHeight)
         ScrollY = m_bufferHeight;
+}
 
+void About::present()
+{
     // Straight into the box's part of the window where the display allows,
     // else through Qt.
     const QRect inner = m_picture1->contentsRect();
@@ -188,7 +204,7 @@ void About::frame(double &ScrollY)
 
 void About::setClock(FramePacer::Clock clock)
 {
-    m_pacer = FramePacer(std::move(clock));
+    m_turn.setClock(std::move(clock));
 }
 
 void About::showEvent(QShowEvent *event)

@@ -5,7 +5,7 @@
 #include "about/picturebuffer.h"
 #include "about/starfield.h"
 #include "app/flag.h"
-#include "helix/framepacer.h"
+#include "helix/animationturn.h"
 #include "platform/display/windowpresenter.h"
 #include "platform/display/windowvisibility.h"
 
@@ -22,7 +22,7 @@ class QPushButton;
 // The About box: stars drifting up through a black picture box, with the
 // credits scrolling among them. Its own animation loop runs nested inside
 // the main window's, which stands still meanwhile.
-class About : public QDialog
+class About : public QDialog, private AnimationTarget
 {
     Q_OBJECT
 
@@ -84,6 +84,15 @@ protected:
 private:
     void okClicked();
 
+    // The loop's target. A frame of the design moves the credits and the
+    // stars by their steps; a frame at another rate by advance of them.
+    bool hasEnded() override { return m_running == Flag::False; }
+    bool isSeen() override;
+    double refreshRate() override;
+    void draw(double advance) override;
+    void present() override;
+    void step(double &ScrollY, double advance);
+
     PictureBox *m_picture1 = nullptr;
     QPushButton *m_cmdOK = nullptr;
     QPushButton *m_cmdSysInfo = nullptr;
@@ -96,7 +105,9 @@ private:
     WindowVisibility m_visibility { this };
     float m_bufferWidth = 0;
     float m_bufferHeight = 0;
-    FramePacer m_pacer;
+    AnimationTurn m_turn;
+    // MainLoop's ScrollY while it runs.
+    double m_scrollY = 0;
     std::optional<QPoint> m_lastPosition;
 };
 

@@ -16,9 +16,9 @@ void seed(Array &stars, double width, double height)
     }
 }
 
-void move(Star &star, float bufferHeight)
+void move(Star &star, float bufferHeight, double advance)
 {
-    star.Y = star.Y - star.Brightness / 100.0;
+    star.Y = star.Y - star.Brightness / 100.0 * advance;
     if (star.Y < 0)
         star.Y = bufferHeight;
 }

@@ -25,9 +25,10 @@ using Array = std::array<Star, UpperBound + 1>;
 // field is the same on every run.
 void seed(Array &stars, double width, double height);
 
-// One frame's move: up by Brightness / 100; a star past the top comes back at
+// One frame's move: up by Brightness / 100, times advance for a frame at
+// another rate than the design's; a star past the top comes back at
 // bufferHeight, in the same column.
-void move(Star &star, float bufferHeight);
+void move(Star &star, float bufferHeight, double advance = 1);
 
 } // namespace StarField
 

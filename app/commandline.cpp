@@ -287,6 +287,12 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
     parser.addOption(overlay);
     parser.addOption(background);
     parser.addOption(zoom);
+    const QCommandLineOption maxFps(QStringLiteral("max-fps"),
+                                    QStringLiteral("Draw at most N frames a second, 1 to %1, where the screen "
+                                                   "refreshes more often. The helix turns as fast as ever.")
+                                            .arg(MaxFrameRateLimit),
+                                    QStringLiteral("N"));
+    parser.addOption(maxFps);
     std::vector<QCommandLineOption> flagOptions;
     for (const OptionFlag &flag : optionFlags) {
         flagOptions.emplace_back(QLatin1String(flag.name),
@@ -401,6 +407,15 @@ Outcome parse(const QStringList &arguments, const QString &saverWindow)
         if (request.target == Target::MainWindow)
             return fail(QStringLiteral("--zoom is for the saver's windows: give --window-id or --root"));
         request.zoom = int(*n);
+    }
+    if (parser.isSet(maxFps)) {
+        const std::optional<long long> n = wholeNumber(parser.value(maxFps));
+        if (!n || *n < 1 || *n > MaxFrameRateLimit) {
+            return fail(QStringLiteral("--max-fps takes a whole number from 1 to %1, not '%2'")
+                                .arg(MaxFrameRateLimit)
+                                .arg(parser.value(maxFps)));
+        }
+        request.maxFrameRate = int(*n);
     }
     return outcome;
 }

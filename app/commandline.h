@@ -19,6 +19,9 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitRuntimeError = 1;
 inline constexpr int ExitUsage = 2;
 
+// The largest --max-fps.
+inline constexpr int MaxFrameRateLimit = 1000;
+
 // Where a run draws: its own main window, or a window someone else made
 // (the screen saver's): one given by id, or the root window; or over every
 // monitor as a screen saver ending on input (Overlay), or under every window
@@ -32,6 +35,8 @@ struct Request
     unsigned long windowId = 0;
     // The saver picture's zoom; 0 for the one that fits the monitor.
     int zoom = 0;
+    // The most frames a second (--max-fps); 0 for the screen's refresh rate.
+    int maxFrameRate = 0;
     // The options the flags give for this run, as stored texts.
     StoredSettings::Texts overrides;
 };

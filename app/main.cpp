@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/saverprogram.h"
+#include "helix/animationturn.h"
 #include "platform/display/cpudrawing.h"
 #include "platform/display/displayguard.h"
 #include "saver/layersaver.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = CommandLine::handle(outcome))
         return *status;
     RunOverrides::set(outcome.request.overrides);
+    AnimationTurn::setFrameRateLimit(outcome.request.maxFrameRate);
     if (outcome.request.target == CommandLine::Target::Overlay)
         return LayerSaver::start(argc, argv, LayerSaver::Mode::Overlay, outcome.request.zoom);
     if (outcome.request.target == CommandLine::Target::Background)

@@ -8,7 +8,7 @@ constexpr double FallbackRefreshRate = 60;
 
 std::chrono::nanoseconds intervalOf(double hertz)
 {
-    if (!(hertz > 1))
+    if (!(hertz >= 1))
         hertz = FallbackRefreshRate;
     return std::chrono::nanoseconds(static_cast<long long>(1e9 / hertz));
 }

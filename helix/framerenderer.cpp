@@ -176,13 +176,14 @@ void paintFrame(const HelixModel &model, Surface &buffer, const std::vector<Rung
 
 } // namespace
 
-QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX)
+QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX, double advance)
 {
     const QRect previous = buffer.drawnRect();
     std::vector<HelixLine> &lines = model.Lines();
     const int n = model.linesUpperBound();
     const double lineSpace = model.LineSpace();
-    const double fart = model.Fart();
+    // Times 1 exactly at the design's rate.
+    const double fart = model.Fart() * advance;
     std::vector<Rung> &rungs = scratch().rungs;
     rungs.clear();
     try {

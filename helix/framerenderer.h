@@ -22,7 +22,9 @@ inline constexpr int DesignClientHeight = 403;
 // the rest of the buffer being black already; the pixels are those of a
 // frame drawn on a cleared buffer. Returns the part of the buffer that can
 // differ from before the call: what was drawn before it and what it drew.
-QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX);
+// The rungs turn by advance times the speed: 1 for a frame of the design,
+// at 60 frames a second.
+QRect renderFrame(HelixModel &model, Surface &buffer, std::int16_t centerX, double advance = 1);
 // One rung at phase degrees on row y: atom A, atom B over it, then the rung
 // line from B up to A.
 void drawLine(const HelixModel &model, Surface &buffer, std::int16_t centerX, double degrees, std::int16_t y,

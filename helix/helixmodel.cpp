@@ -3,6 +3,7 @@
 #include "app/rounding.h"
 #include "app/runtimeerror.h"
 #include "helix/colorschemes.h"
+#include "platform/process/randomgenerator.h"
 
 #include <cmath>
 
@@ -67,6 +68,13 @@ void HelixModel::SetColor(ColorValue Color, std::int16_t Index)
         m_options.ColorA = Color;
     else if (Index == 1)
         m_options.ColorB = Color;
+}
+
+void HelixModel::setRandomAtomColors()
+{
+    constexpr double LargestColorValue = 0x00FFFFFF;
+    SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
+    SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
 }
 
 ColorValue HelixModel::GetColor(std::int16_t Index) const

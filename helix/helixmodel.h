@@ -52,6 +52,9 @@ public:
     void ReVarTable();
     void SetColor(ColorValue Color, std::int16_t Index);
     ColorValue GetColor(std::int16_t Index) const;
+    // New random colours for both atoms, A first, up to white: what a frame
+    // with random colours starts with.
+    void setRandomAtomColors();
 
     double Fart() const { return m_options.Fart; }
     void setFart(double value) { m_options.Fart = value; }

@@ -3,7 +3,6 @@
 #include "app/rounding.h"
 #include "helix/framerenderer.h"
 #include "helix/placement.h"
-#include "platform/process/randomgenerator.h"
 #include "platform/process/eventpump.h"
 #include "platform/process/programend.h"
 #include "platform/display/screengeometry.h"
@@ -61,9 +60,6 @@ QMargins designedFrame()
     return QMargins(side, height - side, width - side, side);
 }
 
-// Random atom colours cover every ColorValue, up to white.
-constexpr double LargestColorValue = 0x00FFFFFF;
-
 // Twips to pixels for the window system, which cannot take more than this.
 int toPixels(float twips)
 {
@@ -114,6 +110,7 @@ QAccessibleInterface *rudAccessible(const QString &className, QObject *object)
 } // namespace
 
 RUD::RUD()
+    : m_turn(Platform::pumpEventsUntil)
 {
     QAccessible::installFactory(rudAccessible);
     setAccessibleDescription(QStringLiteral(
@@ -167,7 +164,7 @@ void RUD::setRandomColorsQuery(std::function<bool()> randomColors)
 
 void RUD::setClock(FramePacer::Clock clock)
 {
-    m_pacer = FramePacer(std::move(clock));
+    m_turn.setClock(std::move(clock));
 }
 
 void RUD::ExitLoop()
@@ -178,29 +175,38 @@ void RUD::ExitLoop()
 void RUD::StartDoLoop()
 {
     show();
-    while (ExitFlag() == False)
-        loopTurn();
+    // Called again from inside a turn's events (the About box's OK), this
+    // loop runs nested in the one already running, until ExitLoop.
+    m_turn.run(*this);
     setExitFlag(False);
 }
 
 void RUD::loopTurn()
 {
-    if (!isSeen()) {
-        // A frame nobody sees is wasted: the helix stands where it is, and
-        // goes on at once when the window is seen again.
-        m_nextFrameDue = m_pacer.frameWithheld();
-        Platform::pumpEventsUntil(m_nextFrameDue, m_pacer.clock(), [this] { return ExitFlag() != False || isSeen(); });
-        return;
-    }
-    if (m_randomColors && m_randomColors()) {
-        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
-        SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
-    }
-    renderFrame();
+    m_turn.turn(*this);
+}
+
+double RUD::refreshRate()
+{
     const QScreen *shownOn = screen();
-    m_pacer.setRefreshRate(shownOn ? shownOn->refreshRate() : 0);
-    m_nextFrameDue = m_pacer.frameShown(Sov());
-    Platform::pumpEventsUntil(m_nextFrameDue, m_pacer.clock());
+    return shownOn ? shownOn->refreshRate() : 0;
+}
+
+void RUD::draw(double advance)
+{
+    if (m_randomColors && m_randomColors())
+        setRandomAtomColors();
+    m_changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX, advance);
+}
+
+void RUD::present()
+{
+    // One copy of the finished frame to the window, of only what can have
+    // changed since the last: the rest on screen is that frame's already.
+    // Straight to the window where the display allows, else through Qt.
+    const QPoint offset(m_offsetX, m_offsetY);
+    if (!m_changed.isEmpty() && !m_presenter.present(this, m_backBuffer.image(), m_changed, offset))
+        repaint(shownArea(m_changed));
 }
 
 void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
@@ -210,13 +216,8 @@ void RUD::DrawLine(double Degrees, std::int16_t Y, ColorValue Color)
 
 void RUD::renderFrame()
 {
-    const QRect changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
-    // One copy of the finished frame to the window, of only what can have
-    // changed since the last: the rest on screen is that frame's already.
-    // Straight to the window where the display allows, else through Qt.
-    const QPoint offset(m_offsetX, m_offsetY);
-    if (!changed.isEmpty() && !m_presenter.present(this, m_backBuffer.image(), changed, offset))
-        repaint(shownArea(changed));
+    m_changed = FrameRenderer::renderFrame(*this, m_backBuffer, m_centerX);
+    present();
 }
 
 RUD::ShownFrame RUD::shownFrame() const

@@ -1,6 +1,7 @@
 #ifndef VRILLANE_RUD_H
 #define VRILLANE_RUD_H
 
+#include "helix/animationturn.h"
 #include "helix/framepacer.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
@@ -17,7 +18,7 @@
 // whole life. It knows no other window: what it needs of the Options dialog
 // and the About box it asks for through its signals, and the loop asks
 // randomColors() whether the atoms take new colours.
-class RUD : public QWidget, public HelixModel
+class RUD : public QWidget, public HelixModel, private AnimationTarget
 {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     // its own.
     void setClock(FramePacer::Clock clock);
     // When the loop's last frame is followed by the next.
-    FramePacer::TimePoint nextFrameDue() const { return m_nextFrameDue; }
+    FramePacer::TimePoint nextFrameDue() const { return m_turn.nextFrameDue(); }
 
     // One turn of the animation loop: random colours when the dialog asks
     // for them, a frame, then events until the next frame is due: the next
@@ -49,8 +50,9 @@ public:
     // handles events, until the window is seen again or a while has passed.
     void loopTurn();
     // Whether anyone can see the window, so that a frame is worth drawing.
-    bool isSeen() { return m_visibility.isSeen() && m_presenter.isShown(); }
-    // Draws one frame into the back buffer and puts it on screen.
+    bool isSeen() override { return m_visibility.isSeen() && m_presenter.isShown(); }
+    // Draws one frame of the design into the back buffer and puts it on
+    // screen.
     void renderFrame();
 
     std::int16_t CenterX() const { return m_centerX; }
@@ -95,6 +97,13 @@ protected:
 private:
     RUD();
 
+    // The loop's target.
+    bool hasEnded() override { return ExitFlag() != False; }
+    double refreshRate() override;
+    void draw(double advance) override;
+    void present() override;
+    int sleepAfterFrame() override { return Sov(); }
+
     // Where the frame is shown. At a whole device-pixel ratio Qt scales it
     // evenly and place is in the window's own coordinates; between whole
     // ratios it is shown at the whole scale below, and place is in device
@@ -116,8 +125,9 @@ private:
     void writePlacement() const;
 
     std::function<bool()> m_randomColors;
-    FramePacer m_pacer;
-    FramePacer::TimePoint m_nextFrameDue {};
+    AnimationTurn m_turn;
+    // What the last frame drew, for present() to show.
+    QRect m_changed;
     Surface m_backBuffer;
     WindowPresenter m_presenter;
     WindowVisibility m_visibility { this };

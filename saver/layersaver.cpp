@@ -5,7 +5,6 @@
 #include "platform/display/displayguard.h"
 #include "platform/process/eventpump.h"
 #include "platform/process/programend.h"
-#include "platform/process/randomgenerator.h"
 #include "platform/process/terminationsignals.h"
 #include "platform/wayland/layershell.h"
 #include "saver/saver.h"
@@ -26,9 +25,6 @@
 
 namespace {
 
-constexpr double LargestColorValue = 0x00FFFFFF;
-// While no output's surface is drawn, how often the loop looks again.
-constexpr std::chrono::milliseconds HiddenPoll(100);
 
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
@@ -128,6 +124,7 @@ LayerSaver::LayerSaver(LayerShell &shell, Mode mode, int zoom)
     : m_shell(shell)
     , m_mode(mode)
     , m_zoom(zoom)
+    , m_turn(Platform::pumpEventsUntil)
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
     // Read once; nothing is ever written back.
@@ -154,8 +151,9 @@ LayerSaver::~LayerSaver()
     m_shell.pointerMoved = nullptr;
 }
 
-bool LayerSaver::ended() const
+bool LayerSaver::hasEnded()
 {
+    m_shell.dispatchPending();
     if (Platform::terminationRequested() || m_shell.connectionLost())
         return true;
     if (m_mode == Mode::Overlay)
@@ -165,9 +163,17 @@ bool LayerSaver::ended() const
 
 int LayerSaver::exec()
 {
-    while (!ended())
-        turn();
+    m_turn.run(*this);
     return 0;
+}
+
+bool LayerSaver::isSeen()
+{
+    // Frames the compositor asked for while the loop waited go up first.
+    m_shell.flush();
+    const std::vector<LayerShell::Output *> outputs = m_shell.outputs();
+    return std::any_of(outputs.begin(), outputs.end(),
+                       [this](const LayerShell::Output *o) { return m_shell.isShown(*o); });
 }
 
 const QImage &LayerSaver::zoomed(int zoom)
@@ -182,29 +188,19 @@ const QImage &LayerSaver::zoomed(int zoom)
     return it->second;
 }
 
-void LayerSaver::turn()
+void LayerSaver::draw(double advance)
 {
-    m_shell.dispatchPending();
-    const std::vector<LayerShell::Output *> outputs = m_shell.outputs();
-    const bool anyShown = std::any_of(outputs.begin(), outputs.end(),
-                                      [this](const LayerShell::Output *o) { return m_shell.isShown(*o); });
-    if (!anyShown) {
-        // Nothing is drawn while no output shows it (none there yet, all
-        // covered or switched off).
-        m_shell.flush();
-        const FramePacer::TimePoint again = std::min(m_pacer.frameWithheld(), m_pacer.now() + HiddenPoll);
-        Platform::pumpEventsUntil(again, m_pacer.clock(), [this] { return ended(); });
-        return;
-    }
-    if (m_randomColors) {
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
-    }
-    const QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
+    if (m_randomColors)
+        m_model.setRandomAtomColors();
+    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, advance);
+}
+
+void LayerSaver::present()
+{
     for (auto &[zoom, image] : m_zoomed)
-        magnify(m_backBuffer.image(), changed, image, zoom);
+        magnify(m_backBuffer.image(), m_changed, image, zoom);
     std::map<int, bool> used;
-    for (LayerShell::Output *output : outputs) {
+    for (LayerShell::Output *output : m_shell.outputs()) {
         const QRect screen(QPoint(), output->pixelSize());
         const QList<SaverLayout::Place> places =
                 SaverLayout::places(Picture, screen, { screen }, m_zoom, SaverLayout::MaximumZoom);
@@ -212,24 +208,22 @@ void LayerSaver::turn()
             continue;
         const SaverLayout::Place &place = places.front();
         used[place.zoom] = true;
-        const QImage &picture = place.zoom > 1 ? zoomed(place.zoom) : m_backBuffer.image();
-        // A new size or scale, or a surface drawn again, goes up whole.
-        QRect part(changed.topLeft() * place.zoom + place.rect.topLeft(), changed.size() * place.zoom);
-        if (output->changed)
-            part = screen;
-        output->changed = false;
         if (!m_shell.isShown(*output)) {
             // Nothing drawn for an output nobody sees; all of it once seen again.
             output->changed = true;
             continue;
         }
+        const QImage &picture = place.zoom > 1 ? zoomed(place.zoom) : m_backBuffer.image();
+        // A new size or scale goes up whole.
+        const QRect part = output->changed
+                ? screen
+                : QRect(m_changed.topLeft() * place.zoom + place.rect.topLeft(), m_changed.size() * place.zoom);
+        output->changed = false;
         m_shell.present(*output, picture, place.rect.topLeft(), part);
     }
     for (auto it = m_zoomed.begin(); it != m_zoomed.end();)
         it = used.count(it->first) ? std::next(it) : m_zoomed.erase(it);
     m_shell.flush();
-    m_pacer.setRefreshRate(0);
-    Platform::pumpEventsUntil(m_pacer.frameShown(m_model.Sov()), m_pacer.clock());
 }
 
 #endif

@@ -1,7 +1,7 @@
 #ifndef VRILLANE_LAYERSAVER_H
 #define VRILLANE_LAYERSAVER_H
 
-#include "helix/framepacer.h"
+#include "helix/animationturn.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 #include "saver/pointerwatch.h"
@@ -20,7 +20,7 @@ class LayerShell;
 // options and never writes them. The overlay ends at the first key, button
 // or real move of the pointer; the background when told to end, or when the
 // compositor closes its surfaces.
-class LayerSaver
+class LayerSaver : private AnimationTarget
 {
 public:
     enum class Mode { Overlay, Background };
@@ -35,13 +35,18 @@ public:
     static std::optional<int> run(int &argc, char **argv, Mode mode, int zoom);
 
     LayerSaver(LayerShell &shell, Mode mode, int zoom);
-    ~LayerSaver();
+    ~LayerSaver() override;
 
     int exec();
 
 private:
-    bool ended() const;
-    void turn();
+    bool hasEnded() override;
+    // Seen while any output's surface is drawn by the compositor.
+    bool isSeen() override;
+    double refreshRate() override { return 0; }
+    void draw(double advance) override;
+    void present() override;
+    int sleepAfterFrame() override { return m_model.Sov(); }
     // The zoomed picture for the zoom, made and kept while an output uses it.
     const QImage &zoomed(int zoom);
 
@@ -52,7 +57,9 @@ private:
     HelixModel m_model;
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
-    FramePacer m_pacer;
+    AnimationTurn m_turn;
+    // What the last frame drew, for present() to show.
+    QRect m_changed;
     PointerWatch m_pointer;
     bool m_pointerEnded = false;
     std::map<int, QImage> m_zoomed;

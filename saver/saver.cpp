@@ -4,7 +4,6 @@
 #include "helix/framerenderer.h"
 #include "platform/display/displayguard.h"
 #include "platform/saverhost/foreignwindow.h"
-#include "platform/process/randomgenerator.h"
 #include "platform/process/eventpump.h"
 #include "platform/process/programend.h"
 #include "platform/process/terminationsignals.h"
@@ -29,10 +28,6 @@ namespace {
 
 // The exit status of a wrong window or display, as of a wrong option.
 constexpr int ExitUsage = 2;
-// While nothing of the window can be seen, how often the loop looks again
-// for a request to end.
-constexpr std::chrono::milliseconds HiddenPoll(100);
-constexpr double LargestColorValue = 0x00FFFFFF;
 
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
@@ -101,6 +96,7 @@ int Saver::run(int &argc, char **argv, unsigned long windowId, int zoom)
 Saver::Saver(ForeignWindow &window, int zoom)
     : m_window(window)
     , m_zoom(zoom)
+    , m_turn(Platform::pumpEventsUntil)
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
     // Read once; nothing is ever written back.
@@ -112,6 +108,8 @@ Saver::Saver(ForeignWindow &window, int zoom)
     m_model.updateTiltFactor();
     m_backBuffer.create(Picture.width(), Picture.height());
 
+    // No frames on monitors switched off.
+    m_turn.setDisplayPower([this] { return m_power.isOn(); });
     connect(&m_window, &ForeignWindow::geometryChanged, this, &Saver::layOut);
     connect(&m_window, &ForeignWindow::exposed, this, &Saver::paintUncovered);
     connect(&m_window, &ForeignWindow::shownChanged, this, [this] { m_wholeFrame = true; });
@@ -136,30 +134,40 @@ Saver::~Saver()
 
 int Saver::exec()
 {
-    while (!m_window.isGone() && !Platform::terminationRequested())
-        turn();
+    m_turn.run(*this);
     return 0;
 }
 
-void Saver::turn()
+bool Saver::hasEnded()
 {
-    if (!m_window.isShown()) {
-        // Nothing is drawn or sent while nothing of it can be seen.
-        Platform::pumpEventsUntil(m_pacer.now() + HiddenPoll, m_pacer.clock());
-        return;
-    }
-    if (m_randomColors) {
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
-    }
-    QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
-    if (m_wholeFrame)
-        changed = m_backBuffer.rect();
-    m_wholeFrame = false;
-    show(changed);
+    return m_window.isGone() || Platform::terminationRequested();
+}
+
+bool Saver::isSeen()
+{
+    // Nothing is drawn or sent while nothing of it can be seen.
+    return m_window.isShown();
+}
+
+double Saver::refreshRate()
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
-    m_pacer.setRefreshRate(screen ? screen->refreshRate() : 0);
-    Platform::pumpEventsUntil(m_pacer.frameShown(m_model.Sov()), m_pacer.clock());
+    return screen ? screen->refreshRate() : 0;
+}
+
+void Saver::draw(double advance)
+{
+    if (m_randomColors)
+        m_model.setRandomAtomColors();
+    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, advance);
+    if (m_wholeFrame)
+        m_changed = m_backBuffer.rect();
+    m_wholeFrame = false;
+}
+
+void Saver::present()
+{
+    show(m_changed);
 }
 
 void Saver::layOut()

@@ -1,8 +1,9 @@
 #ifndef VRILLANE_SAVER_H
 #define VRILLANE_SAVER_H
 
-#include "helix/framepacer.h"
+#include "helix/animationturn.h"
 #include "helix/helixmodel.h"
+#include "platform/display/dpmspower.h"
 #include "platform/display/surface.h"
 #include "platform/display/windowpresenter.h"
 #include "saver/saverlayout.h"
@@ -21,7 +22,7 @@ class QRegion;
 // window. It reads the options and never writes them, shows no window of
 // its own and takes no input; it runs until the window goes away or the
 // program is told to end.
-class Saver : public QObject
+class Saver : public QObject, private AnimationTarget
 {
     Q_OBJECT
 
@@ -39,7 +40,14 @@ public:
     int exec();
 
 private:
-    void turn();
+    // The loop's target.
+    bool hasEnded() override;
+    bool isSeen() override;
+    double refreshRate() override;
+    void draw(double advance) override;
+    void present() override;
+    int sleepAfterFrame() override { return m_model.Sov(); }
+
     void layOut();
     void paintUncovered(const QRegion &region);
     // Puts the part of the back buffer that changed into every picture.
@@ -51,7 +59,10 @@ private:
     HelixModel m_model;
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
-    FramePacer m_pacer;
+    AnimationTurn m_turn;
+    DpmsPower m_power;
+    // What the last frame drew, for present() to show.
+    QRect m_changed;
     WindowPresenter m_presenter;
     bool m_shared = true;
     QList<SaverLayout::Place> m_places;

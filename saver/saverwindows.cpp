@@ -2,7 +2,6 @@
 
 #include "app/rounding.h"
 #include "helix/framerenderer.h"
-#include "platform/process/randomgenerator.h"
 #include "platform/process/eventpump.h"
 #include "platform/saverhost/saverhost.h"
 #include "platform/process/terminationsignals.h"
@@ -18,13 +17,8 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr double LargestColorValue = 0x00FFFFFF;
-
-} // namespace
-
 SaverWindows::SaverWindows()
+    : m_turn(Platform::pumpEventsUntil)
 {
     setUp();
     const QPoint start = QCursor::pos();
@@ -40,6 +34,7 @@ SaverWindows::SaverWindows()
 
 SaverWindows::SaverWindows(std::uintptr_t parent)
     : m_parent(parent)
+    , m_turn(Platform::pumpEventsUntil)
 {
     setUp();
     m_host.reset(QWindow::fromWinId(WId(parent)));
@@ -116,9 +111,40 @@ void SaverWindows::end()
 
 int SaverWindows::exec()
 {
-    while (!m_ended && !Platform::terminationRequested())
+    while (!hasEnded())
         turn();
     return 0;
+}
+
+bool SaverWindows::hasEnded()
+{
+    return m_ended || Platform::terminationRequested();
+}
+
+bool SaverWindows::isSeen()
+{
+    // Frames while any panel can be seen.
+    return std::any_of(m_panels.begin(), m_panels.end(),
+                       [](const std::unique_ptr<SaverPanel> &panel) { return panel->isExposed(); });
+}
+
+double SaverWindows::refreshRate()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->refreshRate() : 0;
+}
+
+void SaverWindows::draw(double advance)
+{
+    if (m_randomColors)
+        m_model.setRandomAtomColors();
+    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, advance);
+}
+
+void SaverWindows::present()
+{
+    for (const auto &panel : m_panels)
+        panel->frameChanged(m_changed);
 }
 
 void SaverWindows::turn()
@@ -131,14 +157,5 @@ void SaverWindows::turn()
         }
         followParent();
     }
-    if (m_randomColors) {
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 0);
-        m_model.SetColor(ColorValue(RoundToInt32(Platform::Rnd() * LargestColorValue)), 1);
-    }
-    const QRect changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX);
-    for (const auto &panel : m_panels)
-        panel->frameChanged(changed);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    m_pacer.setRefreshRate(screen ? screen->refreshRate() : 0);
-    Platform::pumpEventsUntil(m_pacer.frameShown(m_model.Sov()), m_pacer.clock());
+    m_turn.turn(*this);
 }

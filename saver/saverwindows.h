@@ -1,7 +1,7 @@
 #ifndef VRILLANE_SAVERWINDOWS_H
 #define VRILLANE_SAVERWINDOWS_H
 
-#include "helix/framepacer.h"
+#include "helix/animationturn.h"
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 #include "saver/pointerwatch.h"
@@ -21,7 +21,7 @@ class SaverPanel;
 // inside a window another program made, the preview, following that
 // window's size and ending when it goes away. It reads the options and
 // never writes them.
-class SaverWindows : public QObject
+class SaverWindows : public QObject, private AnimationTarget
 {
     Q_OBJECT
 
@@ -34,14 +34,23 @@ public:
 
     // Frames until the saver ends; the exit status.
     int exec();
-    // One frame and the events until the next is due.
+    // One turn of the animation: a frame while any panel can be seen, and
+    // the events until the next is due.
     void turn();
-    bool hasEnded() const { return m_ended; }
+    // At an input, a close, the preview's window gone or a request to end.
+    bool hasEnded() override;
 
     const std::vector<std::unique_ptr<SaverPanel>> &panels() const { return m_panels; }
     const Surface &backBuffer() const { return m_backBuffer; }
 
 private:
+    // The loop's target: every panel shows the one back buffer.
+    bool isSeen() override;
+    double refreshRate() override;
+    void draw(double advance) override;
+    void present() override;
+    int sleepAfterFrame() override { return m_model.Sov(); }
+
     void setUp();
     void addScreen(QScreen *screen);
     void removeScreen(QScreen *screen);
@@ -55,7 +64,9 @@ private:
     HelixModel m_model;
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
-    FramePacer m_pacer;
+    AnimationTurn m_turn;
+    // What the last frame drew, for present() to show.
+    QRect m_changed;
     PointerWatch m_pointer;
     std::vector<std::unique_ptr<SaverPanel>> m_panels;
     // The monitor each panel covers, none for the preview.

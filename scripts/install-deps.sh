@@ -37,6 +37,8 @@ packages="$packages libwayland-bin wayland-protocols"
 # wtype for key input, swayidle for the README's set-up, and headless mutter
 # and kwin for the desktops without layer-shell for a saver.
 packages="$packages sway grim wtype swayidle mutter kwin-wayland"
+# Whether the monitors are switched on (DPMS), which the X11 saver asks.
+packages="$packages libxcb-dpms0-dev"
 
 missing=""
 for package in $packages; do

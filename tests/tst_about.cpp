@@ -131,6 +131,7 @@ protected:
     {
         // Every test starts from a box in its design state.
         delete about;
+        AnimationTurn::setFrameRateLimit(0);
         qputenv("PATH", m_savedPath);
         TestStore::clear();
     }
@@ -776,6 +777,29 @@ TEST_F(AboutTest, secondRunStartsTheCreditsAtTheBottomAndTheStarsWhereTheyStoppe
     for (Star &star : whenStopped)
         StarField::move(star, 221);
     EXPECT_TRUE(sameStars(afterFirstFrame, whenStopped));
+}
+
+// At half the design's frame rate (--max-fps 30, on any screen that
+// refreshes faster) each frame moves the stars and the credits twice as
+// far: the heading reaches row 200 after 21 frames, not 41.
+TEST_F(AboutTest, atHalfTheFrameRateEachFrameMovesTwiceAsFar)
+{
+    const Ink heading = referenceInk("The developer:", 16, 700);
+    AnimationTurn::setFrameRateLimit(30);
+    StarField::Array expected = about->Stars();
+    StarField::Array afterFirstFrame;
+    QImage last;
+    runMainLoop(21, [&](int frame) {
+        if (frame == 1)
+            afterFirstFrame = about->Stars();
+        if (frame == 21)
+            last = about->BackBuffer().image().copy();
+    });
+    AnimationTurn::setFrameRateLimit(0);
+    EXPECT_EQ(textInk(last).top, 200 + heading.top);
+    for (Star &star : expected)
+        StarField::move(star, 221, 2);
+    EXPECT_TRUE(sameStars(afterFirstFrame, expected));
 }
 
 TEST_F(AboutTest, closeFromTheWindowSystemEndsTheLoopAndKeepsTheBox)

@@ -463,4 +463,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "(DISPLAY is not set)\n" }),
     rowName);
 
+// --max-fps: the most frames a second, in the main window as in the saver;
+// a wrong value ends the run as any wrong flag does.
+struct MaxFpsCase
+{
+    const char *name;
+    QStringList arguments;
+    int maxFrameRate;
+    const char *message; // nullptr when it runs
+};
+
+void PrintTo(const MaxFpsCase &c, std::ostream *os) { *os << c.name; }
+
+using MaxFpsTest = ::testing::TestWithParam<MaxFpsCase>;
+
+TEST_P(MaxFpsTest, limitsTheFrameRateOrEndsWithOneLine)
+{
+    const MaxFpsCase &c = GetParam();
+    const CommandLine::Outcome outcome = parseAfter(QStringLiteral("vrillane"), c.arguments);
+    if (!c.message) {
+        EXPECT_EQ(outcome.exitStatus, std::nullopt) << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.request.maxFrameRate, c.maxFrameRate);
+        return;
+    }
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(outcome.standardError, QStringLiteral("vrillane: ") + QString::fromUtf8(c.message) + QLatin1Char('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, MaxFpsTest,
+    ::testing::Values(
+        MaxFpsCase{ "none", {}, 0, nullptr },
+        MaxFpsCase{ "mainWindow", { arg("--max-fps"), arg("30") }, 30, nullptr },
+        MaxFpsCase{ "saver", { arg("--root"), arg("--max-fps=75") }, 75, nullptr },
+        MaxFpsCase{ "oneDash", { arg("-window-id"), arg("7"), arg("-max-fps"), arg("1") }, 1, nullptr },
+        MaxFpsCase{ "most", { arg("--max-fps"), arg("1000") }, 1000, nullptr },
+        MaxFpsCase{ "zero", { arg("--max-fps"), arg("0") }, 0,
+                    "--max-fps takes a whole number from 1 to 1000, not '0'" },
+        MaxFpsCase{ "above", { arg("--max-fps"), arg("1001") }, 0,
+                    "--max-fps takes a whole number from 1 to 1000, not '1001'" },
+        MaxFpsCase{ "notWhole", { arg("--max-fps"), arg("29.97") }, 0,
+                    "--max-fps takes a whole number from 1 to 1000, not '29.97'" }),
+    rowName);
+
 } // namespace

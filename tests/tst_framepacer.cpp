@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                           SleepCase { "longestSleep", 32767, 60, milliseconds(32767) },
                           SleepCase { "negativeSleepIsNone", -5, 60, Refresh60 },
                           SleepCase { "fastScreen", 0, 144, nanoseconds(6944444) },
+                          SleepCase { "oneFrameASecond", 0, 1, std::chrono::seconds(1) },
                           SleepCase { "screenWithoutARateCountsAs60", 0, 0, Refresh60 },
                           SleepCase { "nonsenseRateCountsAs60", 0, -1, Refresh60 }),
         rowName);

@@ -1,3 +1,4 @@
+#include "helix/animationturn.h"
 #include "helix/framerenderer.h"
 #include "settings/storedsettings.h"
 #include "helix/helixmodel.h"
@@ -12,6 +13,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -445,5 +448,136 @@ TEST_F(FrameRendererTest, smallerFrameClearsWhatTheLastOneDrew)
     EXPECT_EQ(litPixels(), 51);
     EXPECT_GT(changed.width(), 200);
 }
+
+// A helix loop on the animation turn, on a screen of a given refresh rate,
+// paced by the test's own clock: the event pump moves it to each deadline.
+std::chrono::steady_clock::time_point loopClock;
+
+void clockPump(std::chrono::steady_clock::time_point deadline, const AnimationTurn::Clock &,
+               const std::function<bool()> &)
+{
+    loopClock = std::max(loopClock, deadline);
+}
+
+class HelixLoop : public AnimationTarget
+{
+public:
+    HelixLoop(double rate, double speed, std::int16_t sleep)
+        : m_rate(rate)
+    {
+        HelixOptions options = StoredSettings::defaultOptions();
+        options.Fart = speed;
+        options.Sov = sleep;
+        model.storeFields(options);
+        model.allocateLines();
+        model.SetColors(HelixModel::True);
+        model.updateTiltFactor();
+        buffer.create(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
+    }
+
+    // The frames of one second, to the millisecond.
+    void runOneSecond()
+    {
+        loopClock = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        const auto end = loopClock + std::chrono::milliseconds(999);
+        AnimationTurn turn(clockPump, [] { return loopClock; });
+        while (loopClock < end)
+            turn.turn(*this);
+    }
+
+    bool hasEnded() override { return false; }
+    bool isSeen() override { return true; }
+    double refreshRate() override { return m_rate; }
+    void draw(double advance) override
+    {
+        FrameRenderer::renderFrame(model, buffer, CenterX, advance);
+        ++frames;
+    }
+    void present() override {}
+    int sleepAfterFrame() override { return model.Sov(); }
+
+    HelixModel model;
+    Surface buffer;
+    int frames = 0;
+
+private:
+    double m_rate;
+};
+
+struct RateCase
+{
+    const char *name;
+    double rate;
+    double limit; // --max-fps, 0 for none
+    std::int16_t sleep;
+    int frames;
+    // The frames are the design's own, pixel for pixel.
+    bool designFrames;
+};
+
+void PrintTo(const RateCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FrameRateTest : public ::testing::TestWithParam<RateCase>
+{
+protected:
+    void TearDown() override { AnimationTurn::setFrameRateLimit(0); }
+};
+
+// After one second the helix stands where it stands after one second at
+// 60 Hz with the same sleep, at any refresh rate and frame-rate limit:
+// each frame turns it by the speed times 60 / the rate the loop paces to.
+// A sleep still means fewer frames and a slower helix, as at 60 Hz.
+TEST_P(FrameRateTest, theHelixTurnsAsFarInASecondAtAnyRate)
+{
+    const RateCase &row = GetParam();
+    constexpr double Speed = 3.7;
+    HelixLoop design(60, Speed, row.sleep);
+    design.runOneSecond();
+    AnimationTurn::setFrameRateLimit(row.limit);
+    HelixLoop loop(row.rate, Speed, row.sleep);
+    loop.runOneSecond();
+    EXPECT_EQ(loop.frames, row.frames);
+    // At 60 Hz a frame is a sleep or a refresh, whichever is longer.
+    const int designFrames = row.sleep > 16 ? 1000 / row.sleep : 60;
+    ASSERT_EQ(design.frames, designFrames);
+    const auto &lines = loop.model.Lines();
+    const auto &designLines = design.model.Lines();
+    const HelixModel start = HelixLoop(60, Speed, row.sleep).model;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double turned = std::remainder(designLines[i].Phase - start.Lines()[i].Phase, 360);
+        EXPECT_NEAR(std::remainder(turned - std::fmod(Speed * designFrames, 360), 360), 0, 1e-9) << "rung " << i;
+        EXPECT_NEAR(std::remainder(lines[i].Phase - designLines[i].Phase, 360), 0, 1e-9) << "rung " << i;
+        if (row.designFrames) {
+            EXPECT_EQ(lines[i].Phase, designLines[i].Phase) << "rung " << i;
+        }
+    }
+    if (row.designFrames) {
+        EXPECT_EQ(loop.buffer.image(), design.buffer.image());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Rates, FrameRateTest,
+        ::testing::Values(RateCase { "at60", 60, 0, 0, 60, true },
+                          RateCase { "at120", 120, 0, 0, 120, false },
+                          RateCase { "at144", 144, 0, 0, 144, false },
+                          RateCase { "at240", 240, 0, 0, 240, false },
+                          RateCase { "at75", 75, 0, 0, 75, false },
+                          RateCase { "at59_94", 59.94, 0, 0, 60, true },
+                          RateCase { "at30", 30, 0, 0, 30, false },
+                          RateCase { "noRateCountsAs60", 0, 0, 0, 60, true },
+                          RateCase { "at240LimitedTo60", 240, 60, 0, 60, true },
+                          RateCase { "at144LimitedTo100", 144, 100, 0, 100, false },
+                          RateCase { "at144LimitedTo30", 144, 30, 0, 30, false },
+                          RateCase { "limitAboveTheRate", 60, 144, 0, 60, true },
+                          RateCase { "sleep10At60", 60, 0, 10, 60, true },
+                          RateCase { "sleep10At144", 144, 0, 10, 100, false },
+                          RateCase { "sleep20At60", 60, 0, 20, 50, true },
+                          RateCase { "sleep20At240", 240, 0, 20, 50, true },
+                          RateCase { "sleep40At120", 120, 0, 40, 25, true }),
+        rowName);
 
 } // namespace

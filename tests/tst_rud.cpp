@@ -36,6 +36,7 @@ protected:
     }
     void TearDown() override
     {
+        AnimationTurn::setFrameRateLimit(0);
         delete RUD::instance();
         TestStore::clear();
     }
@@ -142,6 +143,21 @@ TEST_F(RUDTest, bufferStaysCentredWhenTheWindowIsResized)
     QCoreApplication::processEvents();
     EXPECT_EQ(window->OffsetX(), -50);
     EXPECT_EQ(window->OffsetY(), -50);
+}
+
+// A frame of the loop turns the helix by the speed at the design's 60
+// frames a second, and by twice the speed at half that rate (--max-fps 30,
+// on any screen that refreshes faster).
+TEST_F(RUDTest, aFrameAtHalfTheFrameRateTurnsTwiceAsFar)
+{
+    RUD *window = RUD::instance();
+    window->startUp();
+    window->setFart(1.5);
+    showWindow();
+    AnimationTurn::setFrameRateLimit(30);
+    const double before = phaseOfFirstRung();
+    window->loopTurn();
+    EXPECT_DOUBLE_EQ(std::fmod(phaseOfFirstRung() - before + 360, 360), 3.0);
 }
 
 TEST_F(RUDTest, exitLoopStopsTheLoopAtItsNextTest)

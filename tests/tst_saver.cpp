@@ -2,11 +2,13 @@
 // as a screen-saver daemon makes one, on an X server of the test's own.
 #include "helix/framerenderer.h"
 #include "helix/helixmodel.h"
+#include "platform/display/dpmspower.h"
 #include "platform/display/surface.h"
 #include "settings/storedsettings.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -326,6 +329,76 @@ std::optional<int> frameShown(const QImage &shot, const QRect &place, const std:
             return int(i);
     }
     return std::nullopt;
+}
+
+// With --max-fps 30, on a screen that refreshes faster, each frame turns
+// the helix twice as far: the saver shows only every other frame of the
+// design's, the same ones all along.
+TEST_F(SaverTest, atHalfTheFrameRateEveryFrameTurnsTwiceAsFar)
+{
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const QRect place(QPoint(40, 24), Picture);
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4"),
+                        QStringLiteral("--max-fps"), QStringLiteral("30") }));
+    std::set<int> seen;
+    EXPECT_TRUE(waitUntil([&] {
+        if (const std::optional<int> now = frameShown(session.grab(window), place, frames))
+            seen.insert(*now);
+        return seen.size() >= 6;
+    }, 30000));
+    ASSERT_FALSE(seen.empty());
+    const int parity = *seen.begin() % 2;
+    for (const int frame : seen)
+        EXPECT_EQ(frame % 2, parity) << "frame " << frame << " of the design's";
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
+}
+
+// Power management as the X server reports it: Standby, Suspend and Off
+// switch the monitors off, and the saver draws nothing for them.
+struct PowerLevelCase
+{
+    const char *name;
+    bool enabled;
+    int level;
+    bool on;
+};
+
+void PrintTo(const PowerLevelCase &c, std::ostream *os) { *os << c.name; }
+
+class DpmsLevelTest : public ::testing::TestWithParam<PowerLevelCase>
+{
+};
+
+TEST_P(DpmsLevelTest, onlyTheOnLevelOrPowerManagementDisabledCountsAsOn)
+{
+    EXPECT_EQ(DpmsPower::isOnAt(GetParam().enabled, GetParam().level), GetParam().on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saver, DpmsLevelTest,
+                         ::testing::Values(PowerLevelCase { "on", true, 0, true },
+                                           PowerLevelCase { "standby", true, 1, false },
+                                           PowerLevelCase { "suspend", true, 2, false },
+                                           PowerLevelCase { "off", true, 3, false },
+                                           PowerLevelCase { "disabledLeftOff", false, 3, true }),
+                         rowName);
+
+// A server without power management, as Xvfb is, counts as on: the saver
+// draws there.
+TEST_F(SaverTest, drawsOnAServerWithoutPowerManagement)
+{
+    QProcess xset;
+    xset.start(QStringLiteral("xset"), { QStringLiteral("-display"), session.displayName(), QStringLiteral("q") });
+    ASSERT_TRUE(xset.waitForFinished(30000));
+    ASSERT_TRUE(QString::fromLocal8Bit(xset.readAllStandardOutput())
+                        .contains(QLatin1String("Server does not have the DPMS Extension")));
+    const std::vector<QImage> frames = framesFor(firstRunAtSpeed4());
+    const unsigned long window = session.createWindow(QRect(0, 0, 400, 450), Grey);
+    ASSERT_TRUE(start({ QStringLiteral("--window-id"), hexId(window), QStringLiteral("--speed"), QStringLiteral("4") }));
+    EXPECT_TRUE(waitForFrame(window, QRect(QPoint(40, 24), Picture), frames));
+    session.destroyWindow(window);
+    EXPECT_EQ(session.waitForExit(1000), 0);
 }
 
 // While its window can't be seen, the saver draws nothing: the helix stands

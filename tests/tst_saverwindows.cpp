@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -192,6 +194,35 @@ TEST_F(SaverWindowsTest, aCloseRequestEndsTheSaver)
     panel.close();
     saver.turn();
     EXPECT_TRUE(saver.hasEnded());
+}
+
+// While no panel can be seen, no frame is drawn: the saver only handles
+// events, looking again a few times a second, and draws again once a panel
+// is seen.
+TEST_F(SaverWindowsTest, drawsNothingWhileNoPanelCanBeSeen)
+{
+    SaverWindows saver;
+    for (const auto &panel : saver.panels())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    saver.turn();
+    const std::uint64_t written = saver.backBuffer().pixelsWritten();
+    ASSERT_GT(written, 0u);
+    for (const auto &panel : saver.panels())
+        panel->hide();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::none_of(saver.panels().begin(), saver.panels().end(),
+                            [](const auto &panel) { return panel->isExposed(); });
+    }));
+    for (int i = 0; i < 3; ++i)
+        saver.turn();
+    EXPECT_EQ(saver.backBuffer().pixelsWritten(), written);
+    EXPECT_FALSE(saver.hasEnded());
+    saver.panels().front()->show();
+    EXPECT_TRUE(waitUntil([&] {
+        saver.turn();
+        return saver.backBuffer().pixelsWritten() > written;
+    }));
 }
 
 struct PreviewCase
