@@ -75,7 +75,12 @@ void SaverWindows::addScreen(QScreen *screen)
     // A monitor that changes its mode or place stays covered.
     SaverPanel *shown = panel.get();
     connect(screen, &QScreen::geometryChanged, shown, [shown](const QRect &geometry) { shown->setGeometry(geometry); });
-    panel->show();
+    // A Wayland compositor places windows itself: a full-screen one covers
+    // the output of its screen.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        panel->showFullScreen();
+    else
+        panel->show();
     m_panels.push_back(std::move(panel));
     m_covered.push_back(screen);
 }

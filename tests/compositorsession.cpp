@@ -71,7 +71,9 @@ bool CompositorSession::startWeston(const QSize &firstOutput)
                        { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
                          QStringLiteral("--socket=") + m_socket,
                          QStringLiteral("--width=%1").arg(firstOutput.width()),
-                         QStringLiteral("--height=%1").arg(firstOutput.height()), QStringLiteral("--idle-time=0") });
+                         QStringLiteral("--height=%1").arg(firstOutput.height()), QStringLiteral("--idle-time=0"),
+                         // Its screenshooter, for any client.
+                         QStringLiteral("--debug") });
     if (!m_compositor.waitForStarted(10000))
         return false;
     return waitUntil([&] { return QFile::exists(m_runtime.filePath(m_socket)); });
@@ -205,6 +207,19 @@ QList<QPair<QString, QSize>> CompositorSession::outputs() const
 
 QImage CompositorSession::screenshot(const QString &output) const
 {
+    if (m_kind == Kind::Weston) {
+        // The whole screen, its one output.
+        QTemporaryDir folder;
+        QProcess shooter;
+        shooter.setProcessEnvironment(clientEnvironment());
+        shooter.setWorkingDirectory(folder.path());
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+        if (!shooter.waitForFinished(10000))
+            return QImage();
+        const QStringList shots = QDir(folder.path()).entryList({ QStringLiteral("*.png") });
+        return shots.isEmpty() ? QImage()
+                               : QImage(folder.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+    }
     const QString file = m_runtime.filePath(QStringLiteral("shot-%1.png").arg(output));
     QFile::remove(file);
     if (runClient(QStringLiteral("grim"), { QStringLiteral("-o"), output, file }) != 0)

@@ -37,12 +37,13 @@ public:
     // The exit status once the program ended, waiting up to milliseconds.
     std::optional<int> waitForExit(int milliseconds);
 
-    // sway only: its IPC, screenshots and key input.
+    // sway only: its IPC and key input.
     bool swaymsg(const QStringList &arguments, QByteArray *reply = nullptr) const;
     // The outputs' names and their sizes in pixels, as sway has them.
     QList<QPair<QString, QSize>> outputs() const;
-    QImage screenshot(const QString &output) const;
     bool type(const QString &text) const;
+    // The compositor's own picture of the output (weston: of its screen).
+    QImage screenshot(const QString &output = {}) const;
     // A tool run as a client of this compositor; its exit status or -1.
     int runClient(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
                   int milliseconds = 20000) const;

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,95 @@ TEST_F(LayerSaverTest, readsTheStoreAndWritesNothing)
     EXPECT_EQ(sway.waitForExit(5000), 0);
     EXPECT_EQ(fileBytes(file), before);
     TestStore::clear();
+}
+
+// Without a layer shell (weston): the overlay is a full-screen window of
+// Qt's on each output, the wallpaper can't be, and says so.
+class NoLayerShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!weston.isRunning() || QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter")).isEmpty())
+            GTEST_SKIP() << "no weston";
+    }
+
+    CompositorSession weston { CompositorSession::Kind::Weston, QSize(640, 480) };
+};
+
+TEST_F(NoLayerShellTest, backgroundSaysSoInOneLineAndEndsWithUsageStatus)
+{
+    ASSERT_TRUE(weston.startProgram({ QStringLiteral("--background") }));
+    EXPECT_EQ(weston.waitForExit(20000), 2);
+    const QString errors = QString::fromLocal8Bit(weston.program().readAllStandardError());
+    EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith(QLatin1String("vrillane: "))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String("layer shell"))) << errors.toStdString();
+}
+
+TEST_F(NoLayerShellTest, overlayCoversTheOutputWithTheHelixCentred)
+{
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+    ASSERT_TRUE(weston.startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    // Full screen: weston's panel is covered, the helix centred on the output.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = weston.screenshot();
+        return !shot.isNull() && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, 1, frames);
+    }, 20000));
+    ::kill(pid_t(weston.program().processId()), SIGTERM);
+    EXPECT_EQ(weston.waitForExit(5000), 0);
+}
+
+// On X11: the overlay a window over each monitor that a key ends, the
+// wallpaper the root window.
+class X11ModesTest : public ScreenTest
+{
+protected:
+    X11ModesTest()
+        : ScreenTest(ScreenSession::WindowManager::None, { QStringLiteral("xdotool") })
+    {
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        return session.startProgramWith(arguments + QStringList { QStringLiteral("--speed"), QStringLiteral("4") },
+                                        { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() });
+    }
+
+    bool screenShowsHelix()
+    {
+        return waitUntil([&] {
+            const QImage shot = session.grab(session.rootWindow());
+            return !shot.isNull() && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, placeOn(shot.size()).zoom,
+                                                              frames);
+        });
+    }
+
+    QTemporaryDir runtime;
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+};
+
+TEST_F(X11ModesTest, overlayIsAWindowOverTheScreenThatAKeyEnds)
+{
+    const QSet<unsigned long> before = session.mappedTopLevels();
+    ASSERT_TRUE(start({ QStringLiteral("--overlay") }));
+    ASSERT_TRUE(screenShowsHelix());
+    const QSet<unsigned long> shown = session.mappedTopLevels() - before;
+    ASSERT_EQ(shown.size(), 1);
+    const unsigned long panel = *shown.begin();
+    EXPECT_EQ(session.frameGeometry(panel), QRect(QPoint(), session.screenSize()));
+    session.key(panel, QStringLiteral("a"));
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
+TEST_F(X11ModesTest, backgroundDrawsIntoTheRootWindow)
+{
+    const QSet<unsigned long> before = session.mappedTopLevels();
+    ASSERT_TRUE(start({ QStringLiteral("--background") }));
+    ASSERT_TRUE(screenShowsHelix());
+    EXPECT_EQ(session.mappedTopLevels(), before);
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
 }
 
 } // namespace
