@@ -238,6 +238,12 @@ struct ParserOptions
     QCommandLineOption root{ QStringLiteral("root"),
                              QStringLiteral("Draw into the root window, one helix on each monitor, or into the "
                                             "window XSCREENSAVER_WINDOW names.") };
+    QCommandLineOption overlay{ QStringLiteral("overlay"),
+                                QStringLiteral("Be a screen saver over every monitor, one helix on each, until a "
+                                               "key, a button or a move of the mouse.") };
+    QCommandLineOption background{ QStringLiteral("background"),
+                                   QStringLiteral("Be the desktop's animated background on every monitor, until "
+                                                  "told to end.") };
     QCommandLineOption zoom{ QStringLiteral("zoom"),
                              QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
                                             "to 8; without it, the largest that keeps the picture within half "
@@ -297,7 +303,7 @@ void addOptions(QCommandLineParser &parser, const ParserOptions &options)
     parser.setApplicationDescription(
         QStringLiteral("A tilted double helix of coloured rungs turning in its window."));
     for (const QCommandLineOption *option : { &options.help, &options.version, &options.windowId, &options.root,
-                                              &options.zoom, &options.maxFps })
+                                              &options.overlay, &options.background, &options.zoom, &options.maxFps })
         parser.addOption(*option);
     for (const QCommandLineOption &option : options.flags)
         parser.addOption(option);
@@ -450,6 +456,13 @@ std::optional<QString> readTarget(const QCommandLineParser &parser, const Parser
             request.target = Target::ForeignWindow;
             request.windowId = *id;
         }
+    }
+    if (parser.isSet(options.overlay) || parser.isSet(options.background)) {
+        const int modes = int(parser.isSet(options.overlay)) + int(parser.isSet(options.background))
+            + int(parser.isSet(options.root)) + int(parser.isSet(options.windowId));
+        if (modes > 1)
+            return QStringLiteral("--overlay, --background, --root and --window-id exclude each other");
+        request.target = parser.isSet(options.overlay) ? Target::Overlay : Target::Background;
     }
     if (parser.isSet(options.zoom)) {
         const std::optional<long long> n = wholeNumber(parser.value(options.zoom));

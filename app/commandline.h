@@ -23,8 +23,10 @@ inline constexpr int ExitUsage = 2;
 inline constexpr int MaxFrameRateLimit = 1000;
 
 // Where a run draws: its own main window, or a window someone else made
-// (the screen saver's): one given by id, or the root window.
-enum class Target { MainWindow, ForeignWindow, RootWindow };
+// (the screen saver's): one given by id, or the root window; or over every
+// monitor as a screen saver ending on input (Overlay), or under every window
+// as a wallpaper (Background).
+enum class Target { MainWindow, ForeignWindow, RootWindow, Overlay, Background };
 
 struct Request
 {

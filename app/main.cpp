@@ -4,7 +4,9 @@
 #include "helix/animationturn.h"
 #include "helix/rud.h"
 #include "platform/display/colourmap.h"
+#include "platform/display/cpudrawing.h"
 #include "platform/display/displayguard.h"
+#include "saver/layersaver.h"
 #include "saver/saver.h"
 #include "settings/runoverrides.h"
 
@@ -29,6 +31,7 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    Platform::drawWithCpuOnly();
     // Windows starts a screen saver with a command line of its own.
     if (const std::optional<SaverArguments::Request> saver = SaverProgram::request(argc, argv))
         return SaverProgram::run(argc, argv, *saver);
@@ -42,6 +45,10 @@ int main(int argc, char **argv)
         return *status;
     RunOverrides::set(outcome.request.overrides);
     AnimationTurn::setFrameRateLimit(outcome.request.maxFrameRate);
+    if (outcome.request.target == CommandLine::Target::Overlay)
+        return LayerSaver::start(argc, argv, LayerSaver::Mode::Overlay, outcome.request.zoom);
+    if (outcome.request.target == CommandLine::Target::Background)
+        return LayerSaver::start(argc, argv, LayerSaver::Mode::Background, outcome.request.zoom);
     if (outcome.request.target != CommandLine::Target::MainWindow)
         return Saver::run(argc, argv, outcome.request.windowId, outcome.request.zoom, outcome.request.frameRate);
 

@@ -8,6 +8,7 @@
 #include "saver/saverlayout.h"
 #include "saver/saveroptions.h"
 #include "saver/saverpanel.h"
+#include "settings/runoverrides.h"
 #include "settings/settingsstore.h"
 
 #include <QCursor>
@@ -52,7 +53,7 @@ void SaverWindows::setUp()
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
     // Read once; nothing is ever written back.
-    const HelixOptions options = SaverOptions::read(SettingsStore::lookup(), m_centerX);
+    const HelixOptions options = SaverOptions::read(RunOverrides::over(SettingsStore::lookup()), m_centerX);
     m_randomColors = SaverOptions::randomColors(options);
     m_model.storeFields(options);
     m_model.allocateLines();
@@ -100,7 +101,12 @@ void SaverWindows::addScreen(QScreen *screen)
         fitPicture();
         shown->setGeometry(geometry);
     });
-    panel->show();
+    // A Wayland compositor places windows itself: a full-screen one covers
+    // the output of its screen.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        panel->showFullScreen();
+    else
+        panel->show();
     m_panels.push_back(std::move(panel));
     m_covered.push_back(screen);
 }

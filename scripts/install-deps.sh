@@ -38,6 +38,14 @@ packages="$packages mate-screensaver dconf-service dconf-gsettings-backend libgl
 # has outputs to switch on, off and place.
 packages="$packages xserver-xorg-core"
 packages="$packages xserver-xorg-video-dummy"
+# The Wayland screen saver and wallpaper: wayland-scanner (libwayland-bin)
+# makes the protocol code from the XML of wayland-protocols and of the
+# layer-shell file the tree carries.
+packages="$packages libwayland-bin wayland-protocols"
+# Their tests: a headless sway offering layer-shell, grim for its screenshots,
+# wtype for key input, swayidle for the README's set-up, and headless mutter
+# and kwin for the desktops without layer-shell for a saver.
+packages="$packages sway grim wtype swayidle mutter kwin-wayland"
 # Whether the monitors are switched on (DPMS), which the X11 saver asks.
 packages="$packages libxcb-dpms0-dev"
 

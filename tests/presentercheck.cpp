@@ -168,12 +168,15 @@ QImage screenshot()
 }
 
 // On Wayland: the compositor shows the last frame, at its place in the
-// window, with Qt's black around it.
-bool compositorShows(const Canvas &canvas, QPoint anchor)
+// window, with Qt's black around it. The loop asks the presenter whether it
+// is shown at every turn, as the animation loops do, which sends a frame
+// held until the compositor asked for one.
+bool compositorShows(const Canvas &canvas, WindowPresenter &presenter, QPoint anchor)
 {
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents();
+        presenter.isShown();
         const QImage shot = screenshot();
         const QPoint at = find(shot, canvas.image, anchor);
         if (at.x() >= 0) {
@@ -204,7 +207,13 @@ int waylandCheck(Canvas &canvas)
         if (!presenter.present(&canvas, canvas.image, box | previous, canvas.offset))
             return fail("the presenter declined a window on Wayland");
         previous = box;
-        QCoreApplication::processEvents();
+        // Paced as the animation loops are, about once a refresh, so that
+        // the compositor asks for most frames and the buffers come round.
+        const QDeadlineTimer refresh(16);
+        while (!refresh.hasExpired()) {
+            presenter.isShown();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+        }
     }
     // The last frame changes every pixel but shows only a part as changed:
     // what the compositor has of the rest must be the frames before.
@@ -219,7 +228,7 @@ int waylandCheck(Canvas &canvas)
     }
     if (!presenter.present(&canvas, canvas.image, changed, canvas.offset))
         return fail("the presenter declined the last frame");
-    if (!compositorShows(canvas, changed.topLeft()))
+    if (!compositorShows(canvas, presenter, changed.topLeft()))
         return fail("the compositor does not show the last frame in its place");
     if (!presenter.isShown())
         return fail("the presenter says the frames are not shown");

@@ -130,16 +130,20 @@ TEST(WindowPresenterWayland, compositorShowsEveryFrameAsSentInItsPlace)
 }
 
 // What the client side of the protocol says of the presenter's surface: its
-// frames, the compositor's answers to it, and every buffer filled while the
-// compositor could still read it. A buffer is the compositor's from its
-// attach until it is released, or, destroyed before that, until the answer
-// to a sync or a frame callback asked after the destroy (the compositor has
-// handled everything sent before either); a pool's memory at an offset is
-// filled before a buffer there is created or attached.
+// frames, the buffers made for it, what each commit damaged, and every rule
+// of a client that the compositor paces. A buffer is the compositor's from
+// its attach until it is released; a frame is committed only once the frame
+// callback asked with the one before has come.
 struct PresenterProtocol
 {
     int frames = 0;
     int answers = 0;
+    int buffersMade = 0;
+    int buffersDestroyed = 0;
+    // Commits that damaged the whole buffer, and all the pixels damaged.
+    int wholeDamages = 0;
+    qint64 damagedPixels = 0;
+    qint64 bufferPixels = 0;
     QStringList faults;
 };
 
@@ -154,22 +158,16 @@ PresenterProtocol readProtocol(const QString &path)
     static const QRegularExpression line(QStringLiteral(R"(^\[[ 0-9.]+\] +(-> +)?(\w+)@(\d+)\.(\w+)\((.*)\)$)"));
     static const QRegularExpression newId(QStringLiteral(R"(new id (\w+)@(\d+))"));
     static const QRegularExpression object(QStringLiteral(R"(\w+@(\d+))"));
-    // Memory at (pool, offset): held by the compositor, or given up and
-    // free once a question numbered this or later is answered.
-    struct Slot
-    {
-        bool held = false;
-        quint64 freeAfter = 0;
-    };
-    QHash<QPair<int, int>, Slot> memory;
-    QHash<int, QPair<int, int>> bufferSlot;
     QSet<int> surfaces;
-    QSet<int> ourCallbacks;
-    // Syncs and frame callbacks by id, numbered as asked.
-    QHash<int, quint64> questions;
-    quint64 asked = 0;
-    quint64 answered = 0;
-    const auto isFree = [&](const Slot &slot) { return !slot.held && slot.freeAfter <= answered; };
+    QSet<int> ourBuffers;
+    QSet<int> held;
+    QHash<int, QSize> bufferSize;
+    QSize attachedSize;
+    // The frame callback asked with the last commit, not yet answered.
+    int pendingFrame = 0;
+    bool frameAskedSinceCommit = false;
+    int destroyed = 0;
+    QRect damage;
     while (!log.atEnd()) {
         const QString text = QString::fromUtf8(log.readLine()).trimmed();
         const QRegularExpressionMatch m = line.match(text);
@@ -182,63 +180,82 @@ PresenterProtocol readProtocol(const QString &path)
         const QString arguments = m.captured(5);
         const QRegularExpressionMatch created = newId.match(arguments);
         const int createdId = created.hasMatch() ? created.captured(2).toInt() : 0;
+        const QStringList fields = arguments.split(QLatin1Char(','));
         if (request && interface == QLatin1String("wl_subcompositor") && message == QLatin1String("get_subsurface")) {
             QRegularExpressionMatchIterator it = object.globalMatch(arguments);
             it.next();
             if (it.hasNext())
                 surfaces.insert(it.next().captured(1).toInt());
-        } else if (request && interface == QLatin1String("wl_shm") && message == QLatin1String("create_pool")) {
-            // New memory: nothing of an earlier pool by that id holds it.
-            for (auto it = memory.begin(); it != memory.end();)
-                it = it.key().first == createdId ? memory.erase(it) : std::next(it);
         } else if (request && interface == QLatin1String("wl_shm_pool") && message == QLatin1String("create_buffer")) {
-            const QPair<int, int> at(id, arguments.section(QLatin1Char(','), 1, 1).trimmed().toInt());
-            bufferSlot[createdId] = at;
-            if (memory.contains(at) && !isFree(memory[at]))
-                result.faults << QStringLiteral("filled again while the compositor may read it: ") + text;
+            bufferSize[createdId] = QSize(fields.value(2).trimmed().toInt(), fields.value(3).trimmed().toInt());
+        } else if (request && surfaces.contains(id) && message == QLatin1String("destroy")) {
+            // The end: everything goes with the surface.
+            surfaces.remove(id);
+            ourBuffers.clear();
         } else if (request && surfaces.contains(id) && message == QLatin1String("attach")) {
             const QRegularExpressionMatch buffer = object.match(arguments);
-            if (!buffer.hasMatch())
+            if (!buffer.hasMatch()) {
+                // Taken off the window: the frame callback asked is given up.
+                pendingFrame = 0;
                 continue;
-            const QPair<int, int> at = bufferSlot.value(buffer.captured(1).toInt(), qMakePair(-1, -1));
-            if (memory.contains(at) && !isFree(memory[at]))
+            }
+            const int bufferId = buffer.captured(1).toInt();
+            if (!ourBuffers.contains(bufferId)) {
+                ourBuffers.insert(bufferId);
+                ++result.buffersMade;
+            }
+            if (held.contains(bufferId))
                 result.faults << QStringLiteral("attached while the compositor still had it: ") + text;
-            memory[at] = Slot { true, 0 };
-        } else if (request && surfaces.contains(id) && message == QLatin1String("commit")) {
-            ++result.frames;
+            held.insert(bufferId);
+            attachedSize = bufferSize.value(bufferId);
+        } else if (request && surfaces.contains(id) && message == QLatin1String("damage_buffer")) {
+            damage |= QRect(fields.value(0).trimmed().toInt(), fields.value(1).trimmed().toInt(),
+                            fields.value(2).trimmed().toInt(), fields.value(3).trimmed().toInt());
         } else if (request && surfaces.contains(id) && message == QLatin1String("frame")) {
-            questions[createdId] = ++asked;
-            ourCallbacks.insert(createdId);
-        } else if (request && interface == QLatin1String("wl_display") && message == QLatin1String("sync")) {
-            questions[createdId] = ++asked;
-            if (result.frames > 0)
-                ourCallbacks.insert(createdId);
-        } else if (request && interface == QLatin1String("wl_buffer") && message == QLatin1String("destroy")) {
-            const auto at = bufferSlot.constFind(id);
-            if (at != bufferSlot.cend() && memory.value(*at).held)
-                memory[*at] = Slot { false, asked + 1 };
-        } else if (!request && interface == QLatin1String("wl_buffer") && message == QLatin1String("release")) {
-            const auto at = bufferSlot.constFind(id);
-            if (at != bufferSlot.cend() && memory.contains(*at)) {
-                memory[*at].held = false;
+            frameAskedSinceCommit = true;
+            pendingFrame = createdId;
+        } else if (request && surfaces.contains(id) && message == QLatin1String("commit")) {
+            if (damage.isEmpty())
+                continue;
+            ++result.frames;
+            if (!frameAskedSinceCommit)
+                result.faults << QStringLiteral("a frame committed without asking for the next: ") + text;
+            frameAskedSinceCommit = false;
+            // Destroyed while frames still went up: not reused.
+            result.buffersDestroyed = destroyed;
+            result.damagedPixels += qint64(damage.width()) * damage.height();
+            result.bufferPixels += qint64(attachedSize.width()) * attachedSize.height();
+            if (damage.contains(QRect(QPoint(), attachedSize)))
+                ++result.wholeDamages;
+            damage = QRect();
+        } else if (!request && interface == QLatin1String("wl_callback") && message == QLatin1String("done")) {
+            if (id == pendingFrame) {
+                pendingFrame = 0;
                 ++result.answers;
             }
-        } else if (!request && interface == QLatin1String("wl_callback") && message == QLatin1String("done")) {
-            if (questions.contains(id))
-                answered = std::max(answered, questions.take(id));
-            if (ourCallbacks.remove(id))
+        } else if (request && interface == QLatin1String("wl_buffer") && message == QLatin1String("destroy")) {
+            if (ourBuffers.remove(id))
+                ++destroyed;
+            held.remove(id);
+        } else if (!request && interface == QLatin1String("wl_buffer") && message == QLatin1String("release")) {
+            if (ourBuffers.contains(id)) {
+                held.remove(id);
                 ++result.answers;
+            }
         }
+        // A frame committed while the compositor has not yet asked for it.
+        if (request && surfaces.contains(id) && message == QLatin1String("attach") && pendingFrame != 0)
+            result.faults << QStringLiteral("a frame sent before the compositor asked for it: ") + text;
     }
-    if (surfaces.isEmpty())
-        result.faults << QStringLiteral("no subsurface in the protocol log");
+    if (result.frames == 0)
+        result.faults << QStringLiteral("no frame on a subsurface in the protocol log");
     return result;
 }
 
-// Each answer wakes Qt's threads reading the display, and the program: the
-// presenter asks for few, and never fills a buffer the compositor may still
-// be reading.
-TEST(WindowPresenterWayland, fewAnswersAndNoBufferFilledWhileTheCompositorHasIt)
+// The compositor paces the presenter: a frame goes up only when it asked for
+// one, into one of a few buffers made once and reused once released, never
+// into one it may still be reading, and damages only what changed.
+TEST(WindowPresenterWayland, pacedByTheCompositorWithAFewReusedBuffersAndOnlyTheChangeDamaged)
 {
     if (!haveWeston())
         GTEST_SKIP() << "no weston";
@@ -248,9 +265,21 @@ TEST(WindowPresenterWayland, fewAnswersAndNoBufferFilledWhileTheCompositorHasIt)
     ASSERT_EQ(checkOnWeston({ QStringLiteral("WAYLAND_DEBUG=client") }, log), 0);
     const PresenterProtocol protocol = readProtocol(log);
     EXPECT_TRUE(protocol.faults.isEmpty()) << protocol.faults.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GE(protocol.frames, 100);
-    EXPECT_LE(protocol.answers * 4, protocol.frames) << protocol.answers << " answers to " << protocol.frames
-                                                     << " frames";
+    // The check sends 100 frames and more about once a refresh; frames that
+    // come before the compositor asks go up together with the next.
+    EXPECT_GE(protocol.frames, 30);
+    // One set of buffers for the frame's one size, never remade while in use.
+    EXPECT_LE(protocol.buffersMade, 4);
+    EXPECT_EQ(protocol.buffersDestroyed, 0);
+    // The first frame, and each time the surface goes up again, whole; the
+    // others only what changed.
+    EXPECT_LE(protocol.wholeDamages, 3);
+    EXPECT_LT(protocol.wholeDamages, protocol.frames);
+    EXPECT_LT(protocol.damagedPixels, protocol.bufferPixels)
+            << protocol.damagedPixels << " pixels damaged of " << protocol.bufferPixels;
+    // A frame callback and a release a frame at most, as the compositor's
+    // own demo clients get.
+    EXPECT_LE(protocol.answers, 2 * protocol.frames + 2);
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+// The saver and the wallpaper on a Wayland compositor with a layer shell:
+// the real program on a headless sway of the test's own with two outputs,
+// checked in sway's own screenshots of each.
+#include "saver/saverlayout.h"
+#include "tests/compositorsession.h"
+#include "tests/helixframes.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using HelixFrames::Picture;
+
+// Where the saver's helix goes on an output of this size: centred at the
+// zoom --root would give that monitor.
+SaverLayout::Place placeOn(const QSize &output)
+{
+    const QRect screen(QPoint(), output);
+    return SaverLayout::places(Picture, screen, { screen }, 0, SaverLayout::MaximumZoom).front();
+}
+
+class LayerSaverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty())
+            GTEST_SKIP() << "no grim";
+        if (!sway.isRunning())
+            GTEST_SKIP() << "no sway";
+        // A second output, larger than the first.
+        ASSERT_TRUE(sway.swaymsg({ QStringLiteral("create_output") }));
+        ASSERT_TRUE(waitUntil([&] { return sway.outputs().size() == 2; }));
+        ASSERT_TRUE(sway.swaymsg({ QStringLiteral("output"), second(), QStringLiteral("mode"),
+                                   QStringLiteral("800x600") }));
+        ASSERT_TRUE(waitUntil([&] { return sizeOf(second()) == QSize(800, 600); }));
+    }
+
+    QString second() const { return QStringLiteral("HEADLESS-2"); }
+
+    QSize sizeOf(const QString &name) const
+    {
+        for (const auto &[output, size] : sway.outputs()) {
+            if (output == name)
+                return size;
+        }
+        return QSize();
+    }
+
+    // Waits until the output shows one of frames, centred, black around it.
+    bool showsHelix(const QString &output, const std::vector<QImage> &frames) const
+    {
+        return waitUntil([&] {
+            const QImage shot = sway.screenshot(output);
+            if (shot.isNull())
+                return false;
+            const SaverLayout::Place place = placeOn(shot.size());
+            return HelixFrames::showsAFrame(shot, place.rect, place.zoom, frames);
+        });
+    }
+
+    bool startProgram(const QStringList &arguments)
+    {
+        return sway.startProgram(arguments + QStringList { QStringLiteral("--speed"), QStringLiteral("4") });
+    }
+
+    std::string errors() { return QString::fromLocal8Bit(sway.program().readAllStandardError()).toStdString(); }
+
+    CompositorSession sway { CompositorSession::Kind::Sway, QSize(640, 480) };
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+};
+
+struct ModeCase
+{
+    const char *name;
+    const char *option;
+};
+
+class LayerSaverModeTest : public LayerSaverTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(LayerSaverModeTest, drawsTheHelixCentredOnEveryOutputAndEndsAtATerminationSignal)
+{
+    ASSERT_TRUE(startProgram({ QLatin1String(GetParam().option) }));
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), frames)) << errors();
+    EXPECT_TRUE(showsHelix(second(), frames)) << errors();
+    ::kill(pid_t(sway.program().processId()), SIGTERM);
+    EXPECT_EQ(sway.waitForExit(5000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LayerSaverModeTest,
+                         ::testing::Values(ModeCase { "Overlay", "--overlay" },
+                                           ModeCase { "Background", "--background" }),
+                         rowName);
+
+TEST_F(LayerSaverTest, followsOutputsThatComeAndGo)
+{
+    ASSERT_TRUE(startProgram({ QStringLiteral("--background") }));
+    EXPECT_TRUE(showsHelix(second(), frames));
+    // A third output, of a size of its own.
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("create_output") }));
+    ASSERT_TRUE(waitUntil([&] { return sway.outputs().size() == 3; }));
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("output"), QStringLiteral("HEADLESS-3"), QStringLiteral("mode"),
+                               QStringLiteral("1024x768") }));
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-3"), frames)) << "on the output added";
+    // The second goes (switched off, sway takes its wl_output away); the
+    // others go on.
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("output"), second(), QStringLiteral("disable") }));
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), frames)) << "after an output went";
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-3"), frames)) << "after an output went";
+    // And one that changes its size is laid out again.
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("output"), QStringLiteral("HEADLESS-3"), QStringLiteral("mode"),
+                               QStringLiteral("700x500") }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = sway.screenshot(QStringLiteral("HEADLESS-3"));
+        return shot.size() == QSize(700, 500) && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, 1, frames);
+    })) << "after a new size";
+    EXPECT_EQ(sway.program().state(), QProcess::Running);
+}
+
+// A key ends the overlay over the wallpaper; the wallpaper goes on.
+TEST_F(LayerSaverTest, aKeyEndsTheOverlayAndNotTheBackground)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty())
+        GTEST_SKIP() << "no wtype";
+    CompositorSession &session = sway;
+    ASSERT_TRUE(startProgram({ QStringLiteral("--background") }));
+    ASSERT_TRUE(showsHelix(second(), frames));
+    QProcess overlay;
+    overlay.setProcessEnvironment(session.clientEnvironment());
+    overlay.start(QStringLiteral(VRILLANE_BINARY),
+                  { QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4"),
+                    QStringLiteral("--lines"), QStringLiteral("10") });
+    ASSERT_TRUE(overlay.waitForStarted(10000));
+    // The overlay's own helix, of ten lines, over the wallpaper's.
+    HelixOptions fewLines = HelixFrames::firstRunAtSpeed4();
+    fewLines.NumberOfLines = 10;
+    ASSERT_TRUE(showsHelix(second(), HelixFrames::framesFor(fewLines)));
+    // The headless seat has a keyboard only once wtype has made its virtual
+    // one: the first key may come before the overlay has that keyboard.
+    ASSERT_TRUE(waitUntil([&] { return session.type(QStringLiteral("a")) && overlay.waitForFinished(500); }));
+    EXPECT_EQ(overlay.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(overlay.exitCode(), 0);
+    // The wallpaper shows again, still turning.
+    EXPECT_TRUE(showsHelix(second(), frames));
+    EXPECT_EQ(sway.program().state(), QProcess::Running);
+    ASSERT_TRUE(session.type(QStringLiteral("b")));
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), frames));
+    EXPECT_EQ(sway.program().state(), QProcess::Running);
+}
+
+TEST_F(LayerSaverTest, readsTheStoreAndWritesNothing)
+{
+    TestStore::write("Options", "Speed", QStringLiteral("4"));
+    TestStore::write("Options", "NumberOfLines", QStringLiteral("30"));
+    const QString file = QDir(TestStore::folder()).filePath(QStringLiteral("RUD.conf"));
+    const QByteArray before = fileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+    HelixOptions stored = HelixFrames::firstRunAtSpeed4();
+    stored.NumberOfLines = 30;
+    ASSERT_TRUE(sway.startProgram({ QStringLiteral("--background") }));
+    EXPECT_TRUE(showsHelix(second(), HelixFrames::framesFor(stored)));
+    ::kill(pid_t(sway.program().processId()), SIGINT);
+    EXPECT_EQ(sway.waitForExit(5000), 0);
+    EXPECT_EQ(fileBytes(file), before);
+    TestStore::clear();
+}
+
+// Without a layer shell (weston): the overlay is a full-screen window of
+// Qt's on each output, the wallpaper can't be, and says so.
+class NoLayerShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!weston.isRunning() || QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter")).isEmpty())
+            GTEST_SKIP() << "no weston";
+    }
+
+    CompositorSession weston { CompositorSession::Kind::Weston, QSize(640, 480) };
+};
+
+TEST_F(NoLayerShellTest, backgroundSaysSoInOneLineAndEndsWithUsageStatus)
+{
+    ASSERT_TRUE(weston.startProgram({ QStringLiteral("--background") }));
+    EXPECT_EQ(weston.waitForExit(20000), 2);
+    const QString errors = QString::fromLocal8Bit(weston.program().readAllStandardError());
+    EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith(QLatin1String("vrillane: "))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String("layer shell"))) << errors.toStdString();
+}
+
+TEST_F(NoLayerShellTest, overlayCoversTheOutputWithTheHelixCentred)
+{
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+    ASSERT_TRUE(weston.startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    // Full screen: weston's panel is covered, the helix centred on the output.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = weston.screenshot();
+        return !shot.isNull() && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, 1, frames);
+    }, 20000));
+    ::kill(pid_t(weston.program().processId()), SIGTERM);
+    EXPECT_EQ(weston.waitForExit(5000), 0);
+}
+
+// On X11: the overlay a window over each monitor that a key ends, the
+// wallpaper the root window.
+class X11ModesTest : public ScreenTest
+{
+protected:
+    X11ModesTest()
+        : ScreenTest(ScreenSession::WindowManager::None, { QStringLiteral("xdotool") })
+    {
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        return session.startProgramWith(arguments + QStringList { QStringLiteral("--speed"), QStringLiteral("4") },
+                                        { QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path() });
+    }
+
+    bool screenShowsHelix()
+    {
+        return waitUntil([&] {
+            const QImage shot = session.grab(session.rootWindow());
+            return !shot.isNull() && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, placeOn(shot.size()).zoom,
+                                                              frames);
+        });
+    }
+
+    QTemporaryDir runtime;
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+};
+
+TEST_F(X11ModesTest, overlayIsAWindowOverTheScreenThatAKeyEnds)
+{
+    const QSet<unsigned long> before = session.mappedTopLevels();
+    ASSERT_TRUE(start({ QStringLiteral("--overlay") }));
+    ASSERT_TRUE(screenShowsHelix());
+    const QSet<unsigned long> shown = session.mappedTopLevels() - before;
+    ASSERT_EQ(shown.size(), 1);
+    const unsigned long panel = *shown.begin();
+    EXPECT_EQ(session.frameGeometry(panel), QRect(QPoint(), session.screenSize()));
+    session.key(panel, QStringLiteral("a"));
+    EXPECT_EQ(session.waitForExit(10000), 0);
+}
+
+TEST_F(X11ModesTest, backgroundDrawsIntoTheRootWindow)
+{
+    const QSet<unsigned long> before = session.mappedTopLevels();
+    ASSERT_TRUE(start({ QStringLiteral("--background") }));
+    ASSERT_TRUE(screenShowsHelix());
+    EXPECT_EQ(session.mappedTopLevels(), before);
+    ::kill(pid_t(session.program().processId()), SIGTERM);
+    EXPECT_EQ(session.waitForExit(5000), 0);
+}
+
+} // namespace
