@@ -265,7 +265,7 @@ TEST_F(X11ModesTest, backgroundDrawsIntoTheRootWindow)
     ASSERT_TRUE(screenShowsHelix());
     EXPECT_EQ(session.mappedTopLevels(), before);
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
 }
 
 } // namespace

@@ -362,7 +362,7 @@ TEST_P(SaverScaledTest, laysOutInTheServersPixels)
         return showsAFrame(session.grab(session.rootWindow()), QRect(QPoint(1601, 677), Picture * 2), 2, frames);
     }));
     ::kill(pid_t(session.program().processId()), SIGTERM);
-    EXPECT_EQ(session.waitForExit(5000), 0);
+    EXPECT_EQ(session.waitForEndingSignal(5000), std::optional<int>(SIGTERM));
 }
 
 INSTANTIATE_TEST_SUITE_P(Saver, SaverScaledTest,

@@ -129,7 +129,7 @@ protected:
     {
         if (session && session->program().state() != QProcess::NotRunning) {
             ::kill(pid_t(session->program().processId()), SIGTERM);
-            EXPECT_EQ(session->waitForExit(5000), 0);
+            EXPECT_EQ(session->waitForEndingSignal(5000), std::optional<int>(SIGTERM));
             EXPECT_EQ(session->program().readAllStandardError().toStdString(), "");
         }
         session.reset();
