@@ -25,9 +25,6 @@
 
 namespace {
 
-
-const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
-
 // The exit status of a mode the desktop can't give, as of a wrong option.
 constexpr int ExitUsage = 2;
 
@@ -134,7 +131,7 @@ LayerSaver::LayerSaver(LayerShell &shell, Mode mode, int zoom)
     m_model.allocateLines();
     m_model.SetColors(HelixModel::True);
     m_model.updateTiltFactor();
-    m_backBuffer.create(Picture.width(), Picture.height());
+    fitPicture();
     m_shell.pointerMoved = [this](int x, int y, bool entered) {
         // On another output's surface the coordinates start afresh.
         if (entered) {
@@ -176,11 +173,30 @@ bool LayerSaver::isSeen()
                        [this](const LayerShell::Output *o) { return m_shell.isShown(*o); });
 }
 
+void LayerSaver::fitPicture()
+{
+    // A helix too large for the design's picture grows it, up to the
+    // largest output's size.
+    QSize limit;
+    for (const LayerShell::Output *output : m_shell.outputs())
+        limit = limit.expandedTo(output->pixelSize());
+    const SaverLayout::Picture picture = SaverLayout::picture(m_model, limit);
+    if (!m_backBuffer.isNull() && picture.size == m_backBuffer.image().size() && picture.centerX == m_centerX
+        && picture.rowShift == m_rowShift)
+        return;
+    m_backBuffer.create(picture.size.width(), picture.size.height());
+    m_centerX = picture.centerX;
+    m_rowShift = picture.rowShift;
+    m_zoomed.clear();
+    for (LayerShell::Output *output : m_shell.outputs())
+        output->changed = true;
+}
+
 const QImage &LayerSaver::zoomed(int zoom)
 {
     auto it = m_zoomed.find(zoom);
     if (it == m_zoomed.end()) {
-        QImage image(Picture * zoom, QImage::Format_RGB32);
+        QImage image(m_backBuffer.image().size() * zoom, QImage::Format_RGB32);
         image.fill(Qt::black);
         magnify(m_backBuffer.image(), m_backBuffer.rect(), image, zoom);
         it = m_zoomed.emplace(zoom, image).first;
@@ -192,7 +208,8 @@ void LayerSaver::draw(double advance)
 {
     if (m_randomColors)
         m_model.setRandomAtomColors();
-    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, 0, advance);
+    fitPicture();
+    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, m_rowShift, advance);
 }
 
 void LayerSaver::present()
@@ -203,7 +220,7 @@ void LayerSaver::present()
     for (LayerShell::Output *output : m_shell.outputs()) {
         const QRect screen(QPoint(), output->pixelSize());
         const QList<SaverLayout::Place> places =
-                SaverLayout::places(Picture, screen, { screen }, m_zoom, SaverLayout::MaximumZoom);
+                SaverLayout::places(m_backBuffer.image().size(), screen, { screen }, m_zoom, SaverLayout::MaximumZoom);
         if (places.isEmpty())
             continue;
         const SaverLayout::Place &place = places.front();

@@ -47,6 +47,9 @@ private:
     void draw(double advance) override;
     void present() override;
     int sleepAfterFrame() override { return m_model.Sov(); }
+    // The picture's size and the helix's place in it, for the options and
+    // the outputs there are now.
+    void fitPicture();
     // The zoomed picture for the zoom, made and kept while an output uses it.
     const QImage &zoomed(int zoom);
 
@@ -57,6 +60,7 @@ private:
     HelixModel m_model;
     Surface m_backBuffer;
     std::int16_t m_centerX = 0;
+    std::int16_t m_rowShift = 0;
     AnimationTurn m_turn;
     // What the last frame drew, for present() to show.
     QRect m_changed;

@@ -18,7 +18,10 @@ inline const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::Desi
 
 // Every frame the program can show for these options: at 4 degrees a frame
 // the phases come round every 90 frames.
-inline std::vector<QImage> framesFor(const HelixOptions &options)
+// A picture larger than the design's, for a helix reaching past it, holds
+// its rows moved down by rowShift.
+inline std::vector<QImage> framesFor(const HelixOptions &options, const QSize &picture = Picture,
+                                     std::int16_t rowShift = 0)
 {
     HelixModel model;
     model.storeFields(options);
@@ -26,10 +29,10 @@ inline std::vector<QImage> framesFor(const HelixOptions &options)
     model.SetColors(HelixModel::True);
     model.updateTiltFactor();
     Surface buffer;
-    buffer.create(Picture.width(), Picture.height());
+    buffer.create(picture.width(), picture.height());
     std::vector<QImage> frames;
     for (int i = 0; i < 90; ++i) {
-        FrameRenderer::renderFrame(model, buffer, 160);
+        FrameRenderer::renderFrame(model, buffer, 160, rowShift);
         frames.push_back(buffer.image().copy());
     }
     return frames;

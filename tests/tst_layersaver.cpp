@@ -24,10 +24,10 @@ using HelixFrames::Picture;
 
 // Where the saver's helix goes on an output of this size: centred at the
 // zoom --root would give that monitor.
-SaverLayout::Place placeOn(const QSize &output)
+SaverLayout::Place placeOn(const QSize &output, const QSize &picture = Picture)
 {
     const QRect screen(QPoint(), output);
-    return SaverLayout::places(Picture, screen, { screen }, 0, SaverLayout::MaximumZoom).front();
+    return SaverLayout::places(picture, screen, { screen }, 0, SaverLayout::MaximumZoom).front();
 }
 
 class LayerSaverTest : public ::testing::Test
@@ -59,13 +59,13 @@ protected:
     }
 
     // Waits until the output shows one of frames, centred, black around it.
-    bool showsHelix(const QString &output, const std::vector<QImage> &frames) const
+    bool showsHelix(const QString &output, const std::vector<QImage> &frames, const QSize &picture = Picture) const
     {
         return waitUntil([&] {
             const QImage shot = sway.screenshot(output);
             if (shot.isNull())
                 return false;
-            const SaverLayout::Place place = placeOn(shot.size());
+            const SaverLayout::Place place = placeOn(shot.size(), picture);
             return HelixFrames::showsAFrame(shot, place.rect, place.zoom, frames);
         });
     }
@@ -129,6 +129,20 @@ TEST_F(LayerSaverTest, followsOutputsThatComeAndGo)
         return shot.size() == QSize(700, 500) && HelixFrames::showsAFrame(shot, placeOn(shot.size()).rect, 1, frames);
     })) << "after a new size";
     EXPECT_EQ(sway.program().state(), QProcess::Running);
+}
+
+// 180 rungs reach below the design's 403 lines, to line 873: the picture
+// grows to the largest output's height, 600, and holds the bottom 600 of
+// them; on the smaller output it is centred and cut at its edges.
+TEST_F(LayerSaverTest, growsThePictureToHoldALargeHelix)
+{
+    HelixOptions large = HelixFrames::firstRunAtSpeed4();
+    large.NumberOfLines = 180;
+    const QSize picture(319, 600);
+    const std::vector<QImage> largeFrames = HelixFrames::framesFor(large, picture, std::int16_t(600 - 874));
+    ASSERT_TRUE(startProgram({ QStringLiteral("--background"), QStringLiteral("--lines"), QStringLiteral("180") }));
+    EXPECT_TRUE(showsHelix(second(), largeFrames, picture)) << errors();
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), largeFrames, picture)) << errors();
 }
 
 // A key ends the overlay over the wallpaper; the wallpaper goes on.
