@@ -245,9 +245,9 @@ struct ParserOptions
                                    QStringLiteral("Be the desktop's animated background on every monitor, until "
                                                   "told to end.") };
     QCommandLineOption zoom{ QStringLiteral("zoom"),
-                             QStringLiteral("With --window-id or --root: show each pixel as an N x N block, 1 "
-                                            "to 8; without it, the largest that keeps the picture within half "
-                                            "the monitor's height."),
+                             QStringLiteral("With a saver (--window-id, --root, --overlay, --background): show "
+                                            "each pixel as an N x N block, 1 to 8; without it, the largest that "
+                                            "keeps the picture within half the monitor's height."),
                              QStringLiteral("N") };
     // One for each of optionFlags, in its order.
     std::vector<QCommandLineOption> flags = flagOptions();
@@ -472,7 +472,7 @@ std::optional<QString> readTarget(const QCommandLineParser &parser, const Parser
                     .arg(quoted(parser.value(options.zoom)));
         }
         if (request.target == Target::MainWindow)
-            return QStringLiteral("--zoom is for the saver's windows: give --window-id or --root");
+            return QStringLiteral("--zoom is for the savers: give --window-id, --root, --overlay or --background");
         request.zoom = int(*n);
     }
     if (parser.isSet(options.maxFps)) {
