@@ -11,8 +11,6 @@
 #include "saver/saverlayout.h"
 #include "saver/saveroptions.h"
 #include "saver/saverwindows.h"
-#include "settings/runoverrides.h"
-#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -49,24 +46,6 @@ int runInWindows(int &argc, char **argv)
         return saver.exec();
     } catch (const std::exception &failure) {
         Platform::fatalError(failure.what());
-    }
-}
-
-// Each pixel of source's rect as a zoom x zoom block of target.
-void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
-{
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
-        auto *first = reinterpret_cast<quint32 *>(target.scanLine(y * zoom));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const quint32 pixel = from[x];
-            for (int k = 0; k < zoom; ++k)
-                first[x * zoom + k] = pixel;
-        }
-        const std::size_t bytes = std::size_t(rect.width()) * std::size_t(zoom) * 4;
-        for (int k = 1; k < zoom; ++k)
-            std::memcpy(target.scanLine(y * zoom + k) + std::size_t(rect.left()) * std::size_t(zoom) * 4,
-                        first + rect.left() * zoom, bytes);
     }
 }
 
@@ -124,13 +103,7 @@ LayerSaver::LayerSaver(LayerShell &shell, Mode mode, int zoom)
     , m_turn(Platform::pumpEventsUntil)
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
-    // Read once; nothing is ever written back.
-    const HelixOptions options = SaverOptions::read(RunOverrides::over(SettingsStore::lookup()), m_centerX);
-    m_randomColors = SaverOptions::randomColors(options);
-    m_model.storeFields(options);
-    m_model.allocateLines();
-    m_model.SetColors(HelixModel::True);
-    m_model.updateTiltFactor();
+    m_randomColors = SaverOptions::loadModel(m_model, m_centerX);
     fitPicture();
     m_shell.pointerMoved = [this](int x, int y, bool entered) {
         // On another output's surface the coordinates start afresh.
@@ -198,7 +171,7 @@ const QImage &LayerSaver::zoomed(int zoom)
     if (it == m_zoomed.end()) {
         QImage image(m_backBuffer.image().size() * zoom, QImage::Format_RGB32);
         image.fill(Qt::black);
-        magnify(m_backBuffer.image(), m_backBuffer.rect(), image, zoom);
+        SaverLayout::magnify(m_backBuffer.image(), m_backBuffer.rect(), image, zoom);
         it = m_zoomed.emplace(zoom, image).first;
     }
     return it->second;
@@ -215,7 +188,7 @@ void LayerSaver::draw(double advance)
 void LayerSaver::present()
 {
     for (auto &[zoom, image] : m_zoomed)
-        magnify(m_backBuffer.image(), m_changed, image, zoom);
+        SaverLayout::magnify(m_backBuffer.image(), m_changed, image, zoom);
     std::map<int, bool> used;
     for (LayerShell::Output *output : m_shell.outputs()) {
         const QRect screen(QPoint(), output->pixelSize());

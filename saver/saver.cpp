@@ -9,8 +9,6 @@
 #include "platform/process/programend.h"
 #include "platform/process/terminationsignals.h"
 #include "saver/saveroptions.h"
-#include "settings/runoverrides.h"
-#include "settings/settingsstore.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -19,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -37,24 +34,6 @@ QByteArray displayName(int argc, char **argv)
             return argv[i + 1];
     }
     return qgetenv("DISPLAY");
-}
-
-// Each pixel of source's rect as a zoom x zoom block of target.
-void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
-{
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
-        auto *first = reinterpret_cast<quint32 *>(target.scanLine(y * zoom));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const quint32 pixel = from[x];
-            for (int k = 0; k < zoom; ++k)
-                first[x * zoom + k] = pixel;
-        }
-        const std::size_t bytes = std::size_t(rect.width()) * std::size_t(zoom) * 4;
-        for (int k = 1; k < zoom; ++k)
-            std::memcpy(target.scanLine(y * zoom + k) + std::size_t(rect.left()) * std::size_t(zoom) * 4,
-                        first + rect.left() * zoom, bytes);
-    }
 }
 
 // How large a picture the window's monitors take: the largest width and
@@ -117,13 +96,7 @@ Saver::Saver(ForeignWindow &window, int zoom)
     , m_turn(Platform::pumpEventsUntil)
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
-    // Read once; nothing is ever written back.
-    const HelixOptions options = SaverOptions::read(RunOverrides::over(SettingsStore::lookup()), m_centerX);
-    m_randomColors = SaverOptions::randomColors(options);
-    m_model.storeFields(options);
-    m_model.allocateLines();
-    m_model.SetColors(HelixModel::True);
-    m_model.updateTiltFactor();
+    m_randomColors = SaverOptions::loadModel(m_model, m_centerX);
 
     // No frames on monitors switched off.
     m_turn.setDisplayPower([this] { return m_power.isOn(); });
@@ -265,7 +238,7 @@ void Saver::show(const QRect &changed)
     if (changed.isEmpty() || m_window.isGone())
         return;
     for (auto &[zoom, image] : m_zoomed)
-        magnify(m_backBuffer.image(), changed, image, zoom);
+        SaverLayout::magnify(m_backBuffer.image(), changed, image, zoom);
     const QRect inside(QPoint(0, 0), m_window.geometry().size());
     for (const SaverLayout::Place &place : m_places) {
         const QImage &image = place.zoom > 1 ? m_zoomed.at(place.zoom) : m_backBuffer.image();

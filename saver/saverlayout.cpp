@@ -5,8 +5,11 @@
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace SaverLayout {
@@ -128,6 +131,23 @@ QList<Place> places(const QSize &picture, const QRect &windowRect, const QList<Q
         result.append({ n, centred(picture, QRect(QPoint(0, 0), windowRect.size()), n) });
     }
     return result;
+}
+
+void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
+        auto *first = reinterpret_cast<quint32 *>(target.scanLine(y * zoom));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const quint32 pixel = from[x];
+            for (int k = 0; k < zoom; ++k)
+                first[x * zoom + k] = pixel;
+        }
+        const std::size_t bytes = std::size_t(rect.width()) * std::size_t(zoom) * 4;
+        for (int k = 1; k < zoom; ++k)
+            std::memcpy(target.scanLine(y * zoom + k) + std::size_t(rect.left()) * std::size_t(zoom) * 4,
+                        first + rect.left() * zoom, bytes);
+    }
 }
 
 } // namespace SaverLayout

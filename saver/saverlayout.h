@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class HelixModel;
+class QImage;
 
 // Where the saver's helices go in a window: one centred on each monitor the
 // window covers, each pixel of the picture an N x N block.
@@ -58,6 +59,10 @@ int automaticZoom(const QSize &picture, int monitorHeight, int maximum);
 // zoom is the one given, or 0 for each monitor's automatic zoom.
 QList<Place> places(const QSize &picture, const QRect &windowRect, const QList<QRect> &monitors, int zoom,
                     int maximumZoom);
+
+// Each pixel of source's rect as a zoom x zoom block of target, which is
+// zoom times source's size.
+void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom);
 
 } // namespace SaverLayout
 

@@ -1,6 +1,8 @@
 #include "saver/saveroptions.h"
 
 #include "helix/optionranges.h"
+#include "settings/runoverrides.h"
+#include "settings/settingsstore.h"
 #include "settings/textforms.h"
 
 namespace SaverOptions {
@@ -29,6 +31,16 @@ bool randomColors(const HelixOptions &options)
 {
     const std::optional<double> number = TextForms::parseDouble(options.C);
     return number && *number != 0;
+}
+
+bool loadModel(HelixModel &model, int centerX)
+{
+    const HelixOptions options = read(RunOverrides::over(SettingsStore::lookup()), centerX);
+    model.storeFields(options);
+    model.allocateLines();
+    model.SetColors(HelixModel::True);
+    model.updateTiltFactor();
+    return randomColors(options);
 }
 
 } // namespace SaverOptions

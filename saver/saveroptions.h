@@ -21,6 +21,10 @@ HelixOptions read(const SettingLookup &lookup, int centerX);
 // The colour mode: random colours for a stored number other than 0.
 bool randomColors(const HelixOptions &options);
 
+// Sets up a saver's model from the store and the run's flags, read once and
+// never written back; whether it wants random colours.
+bool loadModel(HelixModel &model, int centerX);
+
 } // namespace SaverOptions
 
 #endif

@@ -8,8 +8,6 @@
 #include "saver/saverlayout.h"
 #include "saver/saveroptions.h"
 #include "saver/saverpanel.h"
-#include "settings/runoverrides.h"
-#include "settings/settingsstore.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -52,13 +50,7 @@ SaverWindows::~SaverWindows() = default;
 void SaverWindows::setUp()
 {
     m_centerX = RoundToInt16(FrameRenderer::DesignClientWidth / 2.0);
-    // Read once; nothing is ever written back.
-    const HelixOptions options = SaverOptions::read(RunOverrides::over(SettingsStore::lookup()), m_centerX);
-    m_randomColors = SaverOptions::randomColors(options);
-    m_model.storeFields(options);
-    m_model.allocateLines();
-    m_model.SetColors(HelixModel::True);
-    m_model.updateTiltFactor();
+    m_randomColors = SaverOptions::loadModel(m_model, m_centerX);
     fitPicture();
 }
 
