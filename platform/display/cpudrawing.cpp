@@ -6,6 +6,8 @@
 
 namespace Platform {
 
+// Only Qt's Wayland and X11 platforms would load a GL driver unasked.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -33,6 +35,7 @@ void setUnlessSet(const char *name, const QByteArray &value)
 }
 
 } // namespace
+#endif
 
 void drawWithCpuOnly()
 {
