@@ -78,7 +78,7 @@ for text in "right-click vrillane.scr and choose Install" "C:\Windows\System32" 
     tr -d '\r' <"$package/README.txt" | tr '\n' ' ' | grep -qF "$text" ||
         fail "README.txt does not say $text"
 done
-copy_helpers vrillane_referenceframe.exe vrillane_previewhost.exe
+copy_helpers vrillane_referenceframe.exe vrillane_previewhost.exe vrillane_monitorcount.exe
 own_drive_only
 start_x
 
@@ -207,7 +207,16 @@ done
 # --- /s on two monitors ------------------------------------------------------------
 # One window over each, each with the frame at its centre.
 stop_x
-if start_x_two_monitors; then
+# Wine 8 takes its monitors from RandR's outputs with a mode, and of Xorg's
+# dummy driver it reports only the first, whatever RandR and Xinerama say:
+# the check can only run where Wine shows the program both monitors.
+seen_by_wine() {
+    wine 'C:\checks\vrillane_monitorcount.exe' 2>>"$work/wine.log" | tr -d '\r'
+}
+if start_x_two_monitors && { monitors=$(seen_by_wine); [ "$monitors" -ge 2 ] || {
+    why="Wine reports $monitors monitor(s) of the X server's two"
+    false
+}; }; then
     # The options the reference frame was drawn with.
     registry delete 'HKCU\Software\RUD' /f >/dev/null 2>&1 || true
     registry add 'HKCU\Software\RUD\Options' /v Speed /t REG_SZ /d 0 /f >/dev/null
