@@ -55,6 +55,7 @@ int runInWindows(int &argc, char **argv)
     }
 }
 
+#ifdef VRILLANE_HAVE_LAYER_SHELL
 // Each pixel of source's rect as a zoom x zoom block of target.
 void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
 {
@@ -72,6 +73,7 @@ void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
                         first + rect.left() * zoom, bytes);
     }
 }
+#endif
 
 } // namespace
 

@@ -6,6 +6,8 @@
 
 namespace Platform {
 
+// Only Wayland and X11 have integrations to turn off.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -33,6 +35,7 @@ void setUnlessSet(const char *name, const QByteArray &value)
 }
 
 } // namespace
+#endif
 
 void drawWithCpuOnly()
 {

@@ -167,6 +167,19 @@ host_pid=""
 saver_ends 1000 0 "after its window went away"
 [ -z "$(registry query 'HKCU\Software\RUD' /s | grep REG_SZ)" ] ||
     fail "/p wrote to the registry: $(registry query 'HKCU\Software\RUD' /s)"
+
+# The settings may close the preview's window at any moment while the saver
+# starts (it crashed when that came 200 to 300 ms after the window was
+# made): the saver ends each time, with success.
+for moment in 0 100 200 250 300 400 600 800 1000 1500 2000 3000; do
+    wine 'C:\checks\vrillane_previewhost.exe' "$moment" >"$work/host.txt" 2>>"$work/wine.log" &
+    host_pid=$!
+    wait_for_ms 30000 test -s "$work/host.txt" || fail "the preview host did not start"
+    start_saver /p "$(head -n 1 "$work/host.txt" | tr -d '\r\n')"
+    wait_for_ms 30000 ended "$host_pid" || fail "the preview host did not close itself after $moment ms"
+    host_pid=""
+    saver_ends 30000 0 "with its window closed $moment ms after it was made"
+done
 say "/p passed"
 
 # --- /c, and no argument --------------------------------------------------------

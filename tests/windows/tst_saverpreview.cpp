@@ -121,4 +121,19 @@ TEST_F(SaverPreviewTest, followsTheWindowsSizeAndEndsWhenItGoesAway)
     EXPECT_TRUE(saver.hasEnded());
 }
 
+// The settings may close the preview's window before the saver has made
+// its own inside it: the saver ends at once, with success, and shows
+// nothing anywhere else instead.
+TEST_F(SaverPreviewTest, endsAtOnceWhenTheWindowIsAlreadyGone)
+{
+    PreviewArea area(152, 112);
+    const std::uintptr_t handle = area.handle();
+    area.close();
+    SaverWindows saver(handle);
+    EXPECT_TRUE(saver.hasEnded());
+    for (const auto &panel : saver.panels())
+        EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(saver.exec(), 0);
+}
+
 } // namespace
