@@ -78,8 +78,10 @@ int run(int &argc, char **argv, const SaverArguments::Request &request)
         if (!lock->held())
             return CommandLine::ExitSuccess;
     }
+    // The settings may have closed the preview's window already: nothing
+    // to show, and nothing wrong.
     if (request.mode == Mode::Preview && !Platform::windowExists(request.window))
-        return CommandLine::ExitUsage;
+        return CommandLine::ExitSuccess;
 
     Application application(argc, argv);
     CommandLine::identifyApplication();

@@ -36,11 +36,30 @@ SaverWindows::SaverWindows(std::uintptr_t parent)
     , m_turn(Platform::pumpEventsUntil)
 {
     setUp();
+    // The settings may close the preview's window at any moment, even
+    // between two of the steps here: each looks whether it is still there,
+    // and without it the saver ends, with no window of its own anywhere.
+    if (!Platform::windowExists(parent)) {
+        end();
+        return;
+    }
     m_host.reset(QWindow::fromWinId(WId(parent)));
-    auto panel = std::make_unique<SaverPanel>(SaverPanel::Kind::Preview, m_backBuffer, m_host.get());
-    m_panels.push_back(std::move(panel));
-    followParent();
-    m_panels.front()->show();
+    if (!m_host) {
+        end();
+        return;
+    }
+    m_panels.push_back(std::make_unique<SaverPanel>(SaverPanel::Kind::Preview, m_backBuffer, m_host.get()));
+    // Made inside the window now, or not at all: Qt makes none when the
+    // window has gone meanwhile.
+    SaverPanel &panel = *m_panels.front();
+    panel.create();
+    if (!panel.handle()) {
+        end();
+        return;
+    }
+    if (!followParent())
+        return;
+    panel.show();
     // Shown, it refuses input from the first moment on.
     followParent();
 }
@@ -113,18 +132,23 @@ void SaverWindows::removeScreen(QScreen *screen)
     m_covered.erase(gone);
 }
 
-void SaverWindows::followParent()
+bool SaverWindows::followParent()
 {
     const std::optional<Platform::ClientSize> size = Platform::clientSize(m_parent);
-    if (!size)
-        return;
+    // Gone, or never made inside it.
+    if (!size || m_panels.empty() || !m_panels.front()->handle()) {
+        end();
+        return false;
+    }
     SaverPanel &panel = *m_panels.front();
     const qreal ratio = panel.devicePixelRatio();
     const QRect wanted(0, 0, RoundToInt32(size->width / ratio), RoundToInt32(size->height / ratio));
     if (panel.geometry() != wanted)
         panel.setGeometry(wanted);
     // Again each time: Qt sets its windows' styles afresh as it shows them.
+    // A handle Windows has taken back with the window is refused nothing.
     Platform::refuseInput(std::uintptr_t(panel.winId()));
+    return true;
 }
 
 void SaverWindows::end()
@@ -172,13 +196,8 @@ void SaverWindows::present()
 
 void SaverWindows::turn()
 {
-    if (m_parent) {
-        // The preview's window goes away with the settings that showed it.
-        if (!Platform::windowExists(m_parent)) {
-            end();
-            return;
-        }
-        followParent();
-    }
+    // The preview's window goes away with the settings that showed it.
+    if (m_parent && !followParent())
+        return;
     m_turn.turn(*this);
 }

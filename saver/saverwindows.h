@@ -57,7 +57,9 @@ private:
     void fitPicture();
     void addScreen(QScreen *screen);
     void removeScreen(QScreen *screen);
-    void followParent();
+    // The preview follows its window's size; false, and the saver ends,
+    // when the window has gone.
+    bool followParent();
     void end();
 
     std::uintptr_t m_parent = 0;

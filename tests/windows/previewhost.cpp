@@ -8,12 +8,15 @@
 //                                             and takes no input
 //   followed <width> <height>                 once it has followed the area,
 //                                             made smaller, to that size
-// It runs until it is closed, which takes the preview area with it.
-// Usage: vrillane_previewhost.exe
+// It runs until it is closed, which takes the preview area with it, or,
+// given a number, until that many milliseconds after it printed the handle,
+// when it closes itself, as the settings may while the saver starts.
+// Usage: vrillane_previewhost.exe [milliseconds]
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr int PreviewHeight = 112;
 constexpr int SmallerWidth = 120;
 constexpr int SmallerHeight = 90;
 constexpr UINT_PTR WatchTimer = 1;
+constexpr UINT_PTR CloseTimer = 2;
 
 HWND previewArea = nullptr;
 int reported = 0;
@@ -71,7 +75,10 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_TIMER:
-        watch();
+        if (wParam == CloseTimer)
+            DestroyWindow(window);
+        else
+            watch();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -83,8 +90,9 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const long closeAfter = argc > 1 ? std::strtol(argv[1], nullptr, 10) : -1;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW hostClass {};
     hostClass.lpfnWndProc = hostProcedure;
@@ -114,6 +122,10 @@ int main()
     SetTimer(host, WatchTimer, 50, nullptr);
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(previewArea)));
     std::fflush(stdout);
+    if (closeAfter == 0)
+        DestroyWindow(host);
+    else if (closeAfter > 0)
+        SetTimer(host, CloseTimer, UINT(closeAfter), nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

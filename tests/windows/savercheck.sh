@@ -9,7 +9,9 @@
 #    driver), one such window over each;
 #  - /p HWND, the handle of a small window of a test program: a window of
 #    the saver's inside it, covering it and taking no input, following its
-#    size; closing that window ends the saver within a second;
+#    size; closing that window ends the saver within a second, with status
+#    0, and so does closing it while the saver starts, at moments from 0 to
+#    3 s after it was made;
 #  - /c, and no argument: the Options dialog; OK writes the options under
 #    HKEY_CURRENT_USER\Software\RUD\Options and ends the program, so does
 #    the dialog's close box;
@@ -167,6 +169,21 @@ host_pid=""
 saver_ends 1000 0 "after its window went away"
 [ -z "$(registry query 'HKCU\Software\RUD' /s | grep REG_SZ)" ] ||
     fail "/p wrote to the registry: $(registry query 'HKCU\Software\RUD' /s)"
+
+# The settings may close the preview's window at any moment while the saver
+# starts, its window inside being made, sized or shown (the moments are
+# closest where that happens here): the saver ends each time, with success.
+loop_started=$(now_ms)
+for moment in 0 50 100 150 200 250 300 350 400 500 700 1000 1500 2000 3000; do
+    wine 'C:\checks\vrillane_previewhost.exe' "$moment" >"$work/host.txt" 2>>"$work/wine.log" &
+    host_pid=$!
+    wait_for_ms 30000 test -s "$work/host.txt" || fail "the preview host did not start"
+    start_saver /p "$(head -n 1 "$work/host.txt" | tr -d '\r\n')"
+    wait_for_ms 30000 ended "$host_pid" || fail "the preview host did not close itself after $moment ms"
+    host_pid=""
+    saver_ends 30000 0 "with its window closed $moment ms after it was made"
+done
+say "closed while it started: $(($(now_ms) - loop_started)) ms for every moment"
 say "/p passed"
 
 # --- /c, and no argument --------------------------------------------------------

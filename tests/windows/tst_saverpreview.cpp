@@ -3,7 +3,7 @@
 // what another process draws in a child window as nothing, so the package
 // check sees only the window itself): the helix moves inside it, scaled
 // down to fit, the window's size is followed, and the saver ends when the
-// window goes away.
+// window goes away, whenever it goes, with no window of its own elsewhere.
 #include "saver/saverpanel.h"
 #include "saver/saverwindows.h"
 #include "tests/testsupport.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -41,6 +42,7 @@ public:
     }
 
     std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(m_area); }
+    HWND host() const { return m_host; }
     void resize(int width, int height)
     {
         SetWindowPos(m_area, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -120,5 +122,117 @@ TEST_F(SaverPreviewTest, followsTheWindowsSizeAndEndsWhenItGoesAway)
     saver.turn();
     EXPECT_TRUE(saver.hasEnded());
 }
+
+// The moment the settings close the preview's window: before the saver
+// starts, or as the saver's own window inside it first gets the message
+// named, which Windows sends from inside the call that makes, sizes,
+// disables or shows it (0: before the start).
+struct VanishingCase
+{
+    const char *name;
+    UINT message;
+};
+
+std::ostream &operator<<(std::ostream &out, const VanishingCase &row)
+{
+    return out << row.name;
+}
+
+// The preview area's window closed at the first message of that kind to a
+// child of the preview area, as another program may close it between any
+// two steps of the saver's.
+class VanishingArea : public PreviewArea
+{
+public:
+    VanishingArea(int width, int height, UINT message)
+        : PreviewArea(width, height)
+        , m_message(message)
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &VanishingArea::called, nullptr, GetCurrentThreadId());
+    }
+    ~VanishingArea()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+
+    bool hooked() const { return m_hook != nullptr; }
+    bool closed() const { return m_closed; }
+
+private:
+    static LRESULT CALLBACK called(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+        VanishingArea *area = s_current;
+        if (code == HC_ACTION && area && !area->m_closed && sent->message == area->m_message
+            && GetAncestor(sent->hwnd, GA_PARENT) == reinterpret_cast<HWND>(area->handle())) {
+            area->m_closed = true;
+            area->close();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline VanishingArea *s_current = nullptr;
+    UINT m_message;
+    HHOOK m_hook = nullptr;
+    bool m_closed = false;
+};
+
+// The visible top-level windows of this thread but the preview's host.
+int shownTopLevels(const PreviewArea &area)
+{
+    struct Count
+    {
+        HWND host;
+        int shown;
+    } count { area.host(), 0 };
+    EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM counted) {
+                auto *count = reinterpret_cast<Count *>(counted);
+                if (window != count->host && IsWindowVisible(window))
+                    ++count->shown;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+    return count.shown;
+}
+
+class SaverPreviewVanishing : public SaverPreviewTest, public ::testing::WithParamInterface<VanishingCase>
+{
+};
+
+// Whenever the window goes, the saver ends, with success, and shows
+// nothing anywhere else instead: no window of its own at the top level.
+TEST_P(SaverPreviewVanishing, endsWithNothingShownElsewhere)
+{
+    const VanishingCase &row = GetParam();
+    VanishingArea area(152, 112, row.message);
+    ASSERT_TRUE(area.hooked());
+    if (row.message == 0)
+        area.close();
+    ASSERT_EQ(shownTopLevels(area), 0) << "a window of another test was left";
+    SaverWindows saver(area.handle());
+    EXPECT_TRUE(row.message == 0 || area.closed()) << "the saver's window got no such message";
+    EXPECT_TRUE(waitUntil([&] {
+        if (!saver.hasEnded())
+            saver.turn();
+        return saver.hasEnded();
+    }));
+    EXPECT_EQ(shownTopLevels(area), 0) << "the saver showed a window of its own at the top level";
+    for (const auto &panel : saver.panels())
+        EXPECT_NE(panel->parent(), nullptr) << "the saver's window left the preview's";
+    EXPECT_EQ(saver.exec(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaverPreview, SaverPreviewVanishing,
+                         ::testing::Values(VanishingCase { "beforeTheStart", 0 },
+                                           VanishingCase { "asItsWindowIsMade", WM_CREATE },
+                                           VanishingCase { "asItsWindowIsSized", WM_WINDOWPOSCHANGING },
+                                           VanishingCase { "asItsWindowRefusesInput", WM_ENABLE },
+                                           VanishingCase { "asItsWindowIsShown", WM_SHOWWINDOW }),
+                         rowName);
 
 } // namespace
