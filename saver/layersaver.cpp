@@ -192,7 +192,7 @@ void LayerSaver::draw(double advance)
 {
     if (m_randomColors)
         m_model.setRandomAtomColors();
-    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, advance);
+    m_changed = FrameRenderer::renderFrame(m_model, m_backBuffer, m_centerX, 0, advance);
 }
 
 void LayerSaver::present()
