@@ -1,0 +1,229 @@
+// The real program on GNOME's and KDE's own compositors (mutter and kwin),
+// each a Wayland session of the test's own with two outputs, nested in an
+// X server where the test sees what a user would and gives the input a
+// user's devices would. mutter offers no layer shell: the overlay is a
+// full-screen window on each output and the wallpaper can't be. kwin offers
+// one: both go on its layers.
+#include "saver/saverlayout.h"
+#include "settings/storedsettings.h"
+#include "tests/helixframes.h"
+#include "tests/nestedcompositor.h"
+#include "tests/testsupport.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Kind = NestedCompositor::Kind;
+
+const QSize OutputSize(640, 480);
+
+SaverLayout::Place placeOn(const QSize &output)
+{
+    const QRect screen(QPoint(), output);
+    return SaverLayout::places(HelixFrames::Picture, screen, { screen }, 0, SaverLayout::MaximumZoom).front();
+}
+
+// Where shot holds one of frames whole, pixel for pixel; nothing if nowhere.
+std::optional<QPoint> findFrame(const QImage &shot, const std::vector<QImage> &frames)
+{
+    const QSize size = HelixFrames::Picture;
+    for (const QImage &frame : frames) {
+        // The frame's first lit pixel, where the search starts.
+        QPoint anchor(-1, -1);
+        for (int y = 0; y < size.height() && anchor.x() < 0; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                if (row[x] & 0xffffffu) {
+                    anchor = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        if (anchor.x() < 0)
+            continue;
+        const QRgb lit = frame.pixel(anchor) & 0xffffffu;
+        for (int y = anchor.y(); y <= shot.height() - size.height() + anchor.y(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            for (int x = anchor.x(); x <= shot.width() - size.width() + anchor.x(); ++x) {
+                if ((row[x] & 0xffffffu) != lit)
+                    continue;
+                const QPoint origin = QPoint(x, y) - anchor;
+                bool same = true;
+                for (int fy = 0; fy < size.height() && same; ++fy) {
+                    const auto *from = reinterpret_cast<const QRgb *>(frame.constScanLine(fy));
+                    const auto *to = reinterpret_cast<const QRgb *>(shot.constScanLine(origin.y() + fy)) + origin.x();
+                    for (int fx = 0; fx < size.width() && same; ++fx)
+                        same = ((from[fx] ^ to[fx]) & 0xffffffu) == 0;
+                }
+                if (same)
+                    return origin;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const char *nameOf(Kind kind)
+{
+    return kind == Kind::Mutter ? "mutter" : "kwin_wayland";
+}
+
+class DesktopCompositorTest : public ScreenTest
+{
+protected:
+    DesktopCompositorTest()
+        : ScreenTest(ScreenSession::WindowManager::None, { QStringLiteral("xdotool"), QStringLiteral("dbus-daemon") })
+    {
+    }
+
+    void startCompositor(Kind kind)
+    {
+        if (QStandardPaths::findExecutable(QLatin1String(nameOf(kind))).isEmpty())
+            GTEST_SKIP() << "no " << nameOf(kind);
+        compositor = std::make_unique<NestedCompositor>(kind, session, 2, OutputSize);
+        ASSERT_TRUE(compositor->isRunning()) << compositor->failure().toStdString();
+    }
+
+    // Every output black but for the saver's helix centred on it.
+    bool everyOutputShowsTheSaver()
+    {
+        for (int output = 0; output < compositor->outputCount(); ++output) {
+            const bool shows = waitUntil([&] {
+                const QImage shot = compositor->screenshot(output);
+                const SaverLayout::Place place = placeOn(shot.size());
+                return HelixFrames::showsAFrame(shot, place.rect, place.zoom, saverFrames);
+            }, 20000);
+            if (!shows) {
+                ADD_FAILURE() << "output " << output << " shows no saver";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string errors() { return compositor->program().readAllStandardError().toStdString(); }
+
+    std::unique_ptr<NestedCompositor> compositor;
+    const std::vector<QImage> saverFrames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+};
+
+class DesktopMainWindowTest : public DesktopCompositorTest, public ::testing::WithParamInterface<Kind>
+{
+};
+
+// The main window's helix, as the renderer draws it, somewhere on an output.
+TEST_P(DesktopMainWindowTest, showsTheHelixPixelForPixel)
+{
+    startCompositor(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--speed"), QStringLiteral("4") }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (int output = 0; output < compositor->outputCount(); ++output) {
+            if (findFrame(compositor->screenshot(output), frames))
+                return true;
+        }
+        return false;
+    }, 20000)) << errors();
+    ::kill(pid_t(compositor->program().processId()), SIGTERM);
+    EXPECT_TRUE(compositor->waitForExit(10000).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMainWindowTest, ::testing::Values(Kind::Mutter, Kind::KWin),
+                         [](const ::testing::TestParamInfo<Kind> &info) {
+                             return info.param == Kind::Mutter ? "Mutter" : "KWin";
+                         });
+
+// What a user does that ends the saver.
+enum class Input { Key, Button, PointerMove };
+
+struct OverlayCase
+{
+    const char *name;
+    Kind kind;
+    Input input;
+};
+
+class DesktopOverlayTest : public DesktopCompositorTest, public ::testing::WithParamInterface<OverlayCase>
+{
+};
+
+// Over the main window, every output is covered, black with the helix
+// centred; then the user's input ends it.
+TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
+{
+    startCompositor(GetParam().kind);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    ASSERT_TRUE(everyOutputShowsTheSaver()) << errors();
+    const QPoint centre(OutputSize.width() / 2, OutputSize.height() / 2);
+    // The first input may come before the saver has the keyboard, or before
+    // the pointer is on it: it is given again until the saver ends.
+    int turn = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        switch (GetParam().input) {
+        case Input::Key:
+            compositor->key(1, QStringLiteral("a"));
+            break;
+        case Input::Button:
+            compositor->click(1, centre);
+            break;
+        case Input::PointerMove:
+            // Ten pixels each way each time, back and forth.
+            compositor->movePointer(1, centre + QPoint(10, 10) * (turn++ % 2));
+            break;
+        }
+        return compositor->program().waitForFinished(500);
+    }, 20000)) << errors();
+    EXPECT_EQ(compositor->waitForExit(0), 0) << errors();
+}
+
+// No pointer move on mutter: nested in Xvfb it passes the pointer's entering
+// on to the client, and then none of its moves.
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOverlayTest,
+                         ::testing::Values(OverlayCase { "MutterKey", Kind::Mutter, Input::Key },
+                                           OverlayCase { "MutterButton", Kind::Mutter, Input::Button },
+                                           OverlayCase { "KWinKey", Kind::KWin, Input::Key },
+                                           OverlayCase { "KWinButton", Kind::KWin, Input::Button },
+                                           OverlayCase { "KWinPointerMove", Kind::KWin, Input::PointerMove }),
+                         rowName);
+
+using DesktopBackgroundTest = DesktopCompositorTest;
+
+// GNOME has no layer shell: the wallpaper says so in one line.
+TEST_F(DesktopBackgroundTest, onMutterSaysInOneLineThereIsNoLayerShell)
+{
+    startCompositor(Kind::Mutter);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--background") }));
+    EXPECT_EQ(compositor->waitForExit(20000), 2);
+    const QString errors = QString::fromLocal8Bit(compositor->program().readAllStandardError());
+    EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith(QLatin1String("vrillane: "))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String("layer shell"))) << errors.toStdString();
+}
+
+// KDE's has one: the helix is on every output's background.
+TEST_F(DesktopBackgroundTest, onKWinDrawsTheHelixOnEveryOutput)
+{
+    startCompositor(Kind::KWin);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--background"), QStringLiteral("--speed"), QStringLiteral("4") }));
+    EXPECT_TRUE(everyOutputShowsTheSaver()) << errors();
+    ::kill(pid_t(compositor->program().processId()), SIGTERM);
+    EXPECT_EQ(compositor->waitForExit(10000), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+} // namespace
