@@ -179,10 +179,16 @@ QProcessEnvironment NestedCompositor::clientEnvironment() const
     return env;
 }
 
-bool NestedCompositor::startProgram(const QStringList &arguments)
+bool NestedCompositor::startProgram(const QStringList &arguments, const QStringList &environment,
+                                    const QString &errorFile)
 {
-    m_program.setProcessEnvironment(clientEnvironment());
+    QProcessEnvironment env = clientEnvironment();
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!errorFile.isEmpty())
+        m_program.setStandardErrorFile(errorFile);
     endWithTheTest(m_program);
     m_program.start(QStringLiteral(VRILLANE_BINARY), arguments);
     return m_program.waitForStarted(10000);
@@ -228,6 +234,12 @@ void NestedCompositor::movePointer(int output, const QPoint &at) const
     // Through XTEST, as a mouse moves it: on the screen, not warped.
     const QPoint on = m_server.position(windowOf(output)) + originOf(output) + at;
     xdotool({ QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()) });
+}
+
+void NestedCompositor::nudgePointer(const QPoint &by) const
+{
+    xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(by.x()),
+              QString::number(by.y()) });
 }
 
 void NestedCompositor::click(int output, const QPoint &at) const

@@ -42,7 +42,10 @@ public:
     // What a client of this compositor runs with: its socket and runtime
     // folder, the tests' store, Qt's Wayland platform, no X display.
     QProcessEnvironment clientEnvironment() const;
-    bool startProgram(const QStringList &arguments);
+    // environment holds extra NAME=value entries; the program's standard
+    // error goes to errorFile where one is named.
+    bool startProgram(const QStringList &arguments, const QStringList &environment = {},
+                      const QString &errorFile = {});
     QProcess &program() { return m_program; }
     std::optional<int> waitForExit(int milliseconds);
 
@@ -50,6 +53,9 @@ public:
     QImage screenshot(int output) const;
     // Input on the output, at a point in its pixels.
     void movePointer(int output, const QPoint &at) const;
+    // From where it is, by so many pixels. (Nested mutter takes the
+    // pointer's moves by as a mouse makes them, not its jumps to a place.)
+    void nudgePointer(const QPoint &by) const;
     void click(int output, const QPoint &at) const;
     void key(int output, const QString &keys) const;
 

@@ -11,6 +11,7 @@
 #include "tests/testsupport.h"
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,12 @@ protected:
     }
 
     std::string errors() { return compositor->program().readAllStandardError().toStdString(); }
+    // Whether the program has ended, waiting up to milliseconds.
+    bool programEnds(int milliseconds)
+    {
+        return compositor->program().state() == QProcess::NotRunning
+                || compositor->program().waitForFinished(milliseconds);
+    }
 
     std::unique_ptr<NestedCompositor> compositor;
     const std::vector<QImage> saverFrames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
@@ -169,6 +176,8 @@ TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
     // The first input may come before the saver has the keyboard, or before
     // the pointer is on it: it is given again until the saver ends.
     int turn = 0;
+    if (GetParam().input == Input::PointerMove)
+        compositor->movePointer(1, centre);
     EXPECT_TRUE(waitUntil([&] {
         switch (GetParam().input) {
         case Input::Key:
@@ -179,23 +188,61 @@ TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
             break;
         case Input::PointerMove:
             // Ten pixels each way each time, back and forth.
-            compositor->movePointer(1, centre + QPoint(10, 10) * (turn++ % 2));
+            compositor->nudgePointer(turn++ % 2 ? QPoint(-10, -10) : QPoint(10, 10));
             break;
         }
-        return compositor->program().waitForFinished(500);
+        return programEnds(500);
     }, 20000)) << errors();
     EXPECT_EQ(compositor->waitForExit(0), 0) << errors();
 }
 
-// No pointer move on mutter: nested in Xvfb it passes the pointer's entering
-// on to the client, and then none of its moves.
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOverlayTest,
                          ::testing::Values(OverlayCase { "MutterKey", Kind::Mutter, Input::Key },
                                            OverlayCase { "MutterButton", Kind::Mutter, Input::Button },
+                                           OverlayCase { "MutterPointerMove", Kind::Mutter, Input::PointerMove },
                                            OverlayCase { "KWinKey", Kind::KWin, Input::Key },
                                            OverlayCase { "KWinButton", Kind::KWin, Input::Button },
                                            OverlayCase { "KWinPointerMove", Kind::KWin, Input::PointerMove }),
                          rowName);
+
+class DesktopOverlayJitterTest : public DesktopCompositorTest, public ::testing::WithParamInterface<Kind>
+{
+};
+
+// A hand resting on the mouse moves it a pixel or two: the saver goes on.
+// Wherever the saver started, a compositor tells where the pointer is only
+// once it is on the saver's surfaces.
+TEST_P(DesktopOverlayJitterTest, aMoveOfAFewPixelsDoesNotEndItAndALongerOneDoes)
+{
+    startCompositor(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QTemporaryDir folder;
+    // The client's side of the protocol, where the pointer's moves show.
+    const QString log = folder.filePath(QStringLiteral("wayland.log"));
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") },
+                                         { QStringLiteral("WAYLAND_DEBUG=client") }, log));
+    ASSERT_TRUE(everyOutputShowsTheSaver());
+    compositor->movePointer(1, QPoint(OutputSize.width() / 2, OutputSize.height() / 2));
+    const auto movesSeen = [&] { return fileBytes(log).count(QByteArrayLiteral(".motion(")); };
+    // Two pixels each way, back and forth, until the saver has had a few.
+    int turn = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        compositor->nudgePointer(turn++ % 2 ? QPoint(-2, -2) : QPoint(2, 2));
+        return movesSeen() >= 4 || programEnds(50);
+    }, 20000));
+    EXPECT_FALSE(programEnds(50)) << "after " << movesSeen() << " moves";
+    EXPECT_TRUE(waitUntil([&] {
+        compositor->nudgePointer(turn++ % 2 ? QPoint(-10, -10) : QPoint(10, 10));
+        return programEnds(500);
+    }, 20000));
+    EXPECT_EQ(compositor->waitForExit(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOverlayJitterTest, ::testing::Values(Kind::Mutter, Kind::KWin),
+                         [](const ::testing::TestParamInfo<Kind> &info) {
+                             return info.param == Kind::Mutter ? "Mutter" : "KWin";
+                         });
 
 using DesktopBackgroundTest = DesktopCompositorTest;
 
