@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <memory>
+
+#include <sys/prctl.h>
 #include <optional>
 
 namespace {
@@ -109,6 +111,16 @@ protected:
         return true;
     }
 
+    // The main window's helix, pixel for pixel, somewhere on an output.
+    bool anOutputShowsTheMainWindow() const
+    {
+        for (int output = 0; output < compositor->outputCount(); ++output) {
+            if (findFrame(compositor->screenshot(output), saverFrames))
+                return true;
+        }
+        return false;
+    }
+
     std::string errors() { return compositor->program().readAllStandardError().toStdString(); }
     // Whether the program has ended, waiting up to milliseconds.
     bool programEnds(int milliseconds)
@@ -131,15 +143,8 @@ TEST_P(DesktopMainWindowTest, showsTheHelixPixelForPixel)
     startCompositor(GetParam());
     if (IsSkipped() || HasFatalFailure())
         return;
-    const std::vector<QImage> frames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
     ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--speed"), QStringLiteral("4") }));
-    EXPECT_TRUE(waitUntil([&] {
-        for (int output = 0; output < compositor->outputCount(); ++output) {
-            if (findFrame(compositor->screenshot(output), frames))
-                return true;
-        }
-        return false;
-    }, 20000)) << errors();
+    EXPECT_TRUE(waitUntil([&] { return anOutputShowsTheMainWindow(); }, 20000)) << errors();
     ::kill(pid_t(compositor->program().processId()), SIGTERM);
     EXPECT_TRUE(compositor->waitForExit(10000).has_value());
 }
@@ -170,6 +175,13 @@ TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
     startCompositor(GetParam().kind);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // A main window first, which has the keyboard and shows on an output.
+    QProcess mainWindow;
+    mainWindow.setProcessEnvironment(compositor->clientEnvironment());
+    mainWindow.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    mainWindow.start(QStringLiteral(VRILLANE_BINARY), { QStringLiteral("--speed"), QStringLiteral("4") });
+    ASSERT_TRUE(mainWindow.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return anOutputShowsTheMainWindow(); }, 20000));
     ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") }));
     ASSERT_TRUE(everyOutputShowsTheSaver()) << errors();
     const QPoint centre(OutputSize.width() / 2, OutputSize.height() / 2);
@@ -194,6 +206,11 @@ TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
         return programEnds(500);
     }, 20000)) << errors();
     EXPECT_EQ(compositor->waitForExit(0), 0) << errors();
+    // What was under it shows again.
+    EXPECT_TRUE(waitUntil([&] { return anOutputShowsTheMainWindow(); }, 20000));
+    EXPECT_EQ(mainWindow.state(), QProcess::Running);
+    mainWindow.terminate();
+    EXPECT_TRUE(mainWindow.waitForFinished(10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOverlayTest,
@@ -236,7 +253,7 @@ TEST_P(DesktopOverlayJitterTest, aMoveOfAFewPixelsDoesNotEndItAndALongerOneDoes)
         compositor->nudgePointer(turn++ % 2 ? QPoint(-10, -10) : QPoint(10, 10));
         return programEnds(500);
     }, 20000));
-    EXPECT_EQ(compositor->waitForExit(0), 0);
+    EXPECT_EQ(compositor->waitForExit(0), 0) << fileBytes(log).right(3000).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOverlayJitterTest, ::testing::Values(Kind::Mutter, Kind::KWin),
