@@ -229,5 +229,9 @@ QImage CompositorSession::screenshot(const QString &output) const
 
 bool CompositorSession::type(const QString &text) const
 {
-    return runClient(QStringLiteral("wtype"), { text }) == 0;
+    // wtype makes a new virtual keyboard at each run. Typed at once, the key
+    // would be down already when the focused client first has the keyboard,
+    // which would then see it only released: the keyboard is there a while
+    // first, as one plugged in before a key is pressed.
+    return runClient(QStringLiteral("wtype"), { QStringLiteral("-s"), QStringLiteral("500"), text }) == 0;
 }
