@@ -142,6 +142,10 @@ QProcessEnvironment CompositorSession::clientEnvironment() const
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
+    // In a sanitizer build, whole stacks, so that the leak check can tell
+    // what Qt's Wayland support keeps till the end from the program's own.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
     return env;
 }
 

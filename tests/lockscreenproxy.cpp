@@ -189,8 +189,6 @@ void LockScreenProxy::run()
     // Either end sees the other go.
     ::shutdown(m_proxyClientSide, SHUT_RDWR);
     ::shutdown(m_compositor, SHUT_RDWR);
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_ended = true;
 }
 
 bool LockScreenProxy::pass(Direction &from, Direction &to, bool towardsClient)
@@ -339,7 +337,6 @@ bool LockScreenProxy::handleEvent(std::uint32_t object, std::uint32_t opcode, co
             return false;
         }
         m_offeredNames.insert(name);
-        m_announced.insert(interface);
         if (interface == "wl_output")
             m_outputs.insert(name);
     } else if (opcode == RegistryGlobalRemove) {
@@ -349,12 +346,6 @@ bool LockScreenProxy::handleEvent(std::uint32_t object, std::uint32_t opcode, co
         m_outputs.erase(name);
     }
     return true;
-}
-
-std::set<std::string> LockScreenProxy::announced() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_announced;
 }
 
 std::set<std::string> LockScreenProxy::withheld() const
@@ -379,10 +370,4 @@ std::map<std::uint32_t, LockScreenProxy::Clock::time_point> LockScreenProxy::fir
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_firstFrames;
-}
-
-bool LockScreenProxy::hasEnded() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ended;
 }

@@ -38,9 +38,7 @@ public:
     int clientSocket() const { return m_clientEnd; }
     void handedOver();
 
-    // The interfaces announced to the client, and those the compositor had
-    // that were not.
-    std::set<std::string> announced() const;
+    // The interfaces the compositor had that the client was not told of.
     std::set<std::string> withheld() const;
     // Interfaces the client tried to bind without their being offered.
     std::vector<std::string> refusedBinds() const;
@@ -49,8 +47,6 @@ public:
     // When each output (its global name) first had a layer surface of its
     // own committed with a buffer attached.
     std::map<std::uint32_t, Clock::time_point> firstFrames() const;
-    // Either end closed the connection.
-    bool hasEnded() const;
 
 private:
     struct Direction;
@@ -78,12 +74,10 @@ private:
     std::map<std::uint32_t, std::uint32_t> m_currentBuffer;
     std::set<std::uint32_t> m_offeredNames;
     std::set<std::uint32_t> m_withheldNames;
-    std::set<std::string> m_announced;
     std::set<std::string> m_withheld;
     std::vector<std::string> m_refused;
     std::set<std::uint32_t> m_outputs;
     std::map<std::uint32_t, Clock::time_point> m_firstFrames;
-    bool m_ended = false;
 };
 
 #endif
