@@ -95,13 +95,14 @@ protected:
     }
 
     // Every output black but for the saver's helix centred on it.
-    bool everyOutputShowsTheSaver()
+    bool everyOutputShowsTheSaver() { return everyOutputShowsTheSaver(saverFrames); }
+    bool everyOutputShowsTheSaver(const std::vector<QImage> &frames)
     {
         for (int output = 0; output < compositor->outputCount(); ++output) {
             const bool shows = waitUntil([&] {
                 const QImage shot = compositor->screenshot(output);
                 const SaverLayout::Place place = placeOn(shot.size());
-                return HelixFrames::showsAFrame(shot, place.rect, place.zoom, saverFrames);
+                return HelixFrames::showsAFrame(shot, place.rect, place.zoom, frames);
             }, 20000);
             if (!shows) {
                 ADD_FAILURE() << "output " << output << " shows no saver";
@@ -182,8 +183,13 @@ TEST_P(DesktopOverlayTest, coversEveryOutputAndEndsAtInput)
     mainWindow.start(QStringLiteral(VRILLANE_BINARY), { QStringLiteral("--speed"), QStringLiteral("4") });
     ASSERT_TRUE(mainWindow.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return anOutputShowsTheMainWindow(); }, 20000));
-    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4") }));
-    ASSERT_TRUE(everyOutputShowsTheSaver()) << errors();
+    // The overlay's own helix, of ten lines: kwin puts the main window at the
+    // output's centre, where the overlay's helix goes.
+    ASSERT_TRUE(compositor->startProgram({ QStringLiteral("--overlay"), QStringLiteral("--speed"), QStringLiteral("4"),
+                                           QStringLiteral("--lines"), QStringLiteral("10") }));
+    HelixOptions fewLines = HelixFrames::firstRunAtSpeed4();
+    fewLines.NumberOfLines = 10;
+    ASSERT_TRUE(everyOutputShowsTheSaver(HelixFrames::framesFor(fewLines))) << errors();
     const QPoint centre(OutputSize.width() / 2, OutputSize.height() / 2);
     // The first input may come before the saver has the keyboard, or before
     // the pointer is on it: it is given again until the saver ends.
