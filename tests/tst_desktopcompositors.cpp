@@ -5,7 +5,6 @@
 // full-screen window on each output and the wallpaper can't be. kwin offers
 // one: both go on its layers.
 #include "saver/saverlayout.h"
-#include "settings/storedsettings.h"
 #include "tests/helixframes.h"
 #include "tests/nestedcompositor.h"
 #include "tests/testsupport.h"
@@ -17,9 +16,9 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include <sys/prctl.h>
-#include <optional>
 
 namespace {
 
@@ -131,6 +130,7 @@ protected:
     }
 
     std::unique_ptr<NestedCompositor> compositor;
+    // The saver's frames at its options here, and the main window's.
     const std::vector<QImage> saverFrames = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
 };
 
