@@ -20,8 +20,13 @@ SaverWindows::SaverWindows()
     : m_turn(Platform::pumpEventsUntil)
 {
     setUp();
-    const QPoint start = QCursor::pos();
-    m_pointer.start(start.x(), start.y());
+    // A Wayland compositor tells no client where the pointer is until it is
+    // on one of the client's surfaces: there the first place it is seen at
+    // is the start. Elsewhere it is where the pointer is now.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QPoint start = QCursor::pos();
+        m_pointer.start(start.x(), start.y());
+    }
     for (QScreen *screen : QGuiApplication::screens())
         addScreen(screen);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &SaverWindows::addScreen);

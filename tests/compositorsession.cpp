@@ -142,6 +142,10 @@ QProcessEnvironment CompositorSession::clientEnvironment() const
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
+    // In a sanitizer build, whole stacks, so that the leak check can tell
+    // what Qt's Wayland support keeps till the end from the program's own.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
     return env;
 }
 
@@ -229,5 +233,9 @@ QImage CompositorSession::screenshot(const QString &output) const
 
 bool CompositorSession::type(const QString &text) const
 {
-    return runClient(QStringLiteral("wtype"), { text }) == 0;
+    // wtype makes a new virtual keyboard at each run. Typed at once, the key
+    // would be down already when the focused client first has the keyboard,
+    // which would then see it only released: the keyboard is there a while
+    // first, as one plugged in before a key is pressed.
+    return runClient(QStringLiteral("wtype"), { QStringLiteral("-s"), QStringLiteral("500"), text }) == 0;
 }

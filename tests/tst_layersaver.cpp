@@ -4,6 +4,7 @@
 #include "saver/saverlayout.h"
 #include "tests/compositorsession.h"
 #include "tests/helixframes.h"
+#include "tests/lockscreenproxy.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -16,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -192,6 +198,79 @@ TEST_F(LayerSaverTest, readsTheStoreAndWritesNothing)
     EXPECT_EQ(fileBytes(file), before);
     TestStore::clear();
 }
+
+// Started as a lock screen starts its background program: on a connection
+// handed over in WAYLAND_SOCKET, where only the compositor, shared memory,
+// the layer shell, the outputs and a few of their helpers are offered: no
+// shell for windows, no subsurfaces, no seat. Such lock screens give the
+// program a few seconds to draw before they replace it.
+struct LockScreenCase
+{
+    const char *name;
+    // The session's own WAYLAND_DISPLAY left in the environment, as a lock
+    // screen started from the session leaves it: the program must still use
+    // the socket it was handed.
+    bool sessionDisplaySet;
+};
+
+class LockScreenBackgroundTest : public LayerSaverTest, public ::testing::WithParamInterface<LockScreenCase>
+{
+};
+
+TEST_P(LockScreenBackgroundTest, drawsOnEveryOutputWithinASecondOnlyThroughTheSocketHandedOver)
+{
+    using namespace std::chrono;
+    LockScreenProxy lockScreen(QDir(sway.runtimePath()).filePath(sway.socketName()).toStdString());
+    ASSERT_TRUE(lockScreen.isRunning());
+    const int socket = lockScreen.clientSocket();
+    QProcessEnvironment env = sway.clientEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!GetParam().sessionDisplaySet)
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("WAYLAND_SOCKET"), QString::number(socket));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([socket] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The one descriptor the program inherits.
+        ::fcntl(socket, F_SETFD, 0);
+    });
+    const auto started = steady_clock::now();
+    program.start(QStringLiteral(VRILLANE_BINARY),
+                  { QStringLiteral("--background"), QStringLiteral("--speed"), QStringLiteral("4") });
+    ASSERT_TRUE(program.waitForStarted(10000));
+    lockScreen.handedOver();
+    const auto everyOutputHasAFrame = [&] {
+        const std::set<std::uint32_t> outputs = lockScreen.outputs();
+        const auto frames = lockScreen.firstFrames();
+        return outputs.size() == 2
+                && std::all_of(outputs.begin(), outputs.end(), [&](std::uint32_t o) { return frames.count(o); });
+    };
+    ASSERT_TRUE(waitUntil(everyOutputHasAFrame, 20000))
+            << "refused binds: " << ::testing::PrintToString(lockScreen.refusedBinds()) << ", errors: "
+            << program.readAllStandardError().toStdString();
+    for (const auto &[output, firstFrame] : lockScreen.firstFrames()) {
+        EXPECT_LE(duration_cast<milliseconds>(firstFrame - started).count(), 1000)
+                << "the first frame on the output named " << output;
+    }
+    // What the user sees on each output, in the compositor's own pictures.
+    EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), frames));
+    EXPECT_TRUE(showsHelix(second(), frames));
+    // Only what was offered was asked for; the rest was there to be withheld.
+    EXPECT_EQ(lockScreen.refusedBinds(), std::vector<std::string>());
+    for (const char *hidden : { "xdg_wm_base", "wl_seat", "wl_subcompositor" })
+        EXPECT_TRUE(lockScreen.withheld().count(hidden)) << hidden;
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LockScreenBackgroundTest,
+                         ::testing::Values(LockScreenCase { "SessionDisplaySet", true },
+                                           LockScreenCase { "NoDisplayNamed", false }),
+                         rowName);
 
 // Without a layer shell (weston): the overlay is a full-screen window of
 // Qt's on each output, the wallpaper can't be, and says so.
