@@ -47,6 +47,8 @@ private:
     void draw(double advance) override;
     void present() override;
     int sleepAfterFrame() override { return m_model.Sov(); }
+    // Until the compositor asks for a frame on some output it draws.
+    bool awaitsCompositor() override;
     // The zoomed picture for the zoom, made and kept while an output uses it.
     const QImage &zoomed(int zoom);
 
