@@ -87,10 +87,9 @@ void AnimationTurn::turn(AnimationTarget &target)
     // compositor's refresh then keeps.
     if (m_cause == FrameCause::AskedAtOnce)
         m_pacer.restartBeat();
-    // A frame the compositor paces may have been drawn up to a quarter
-    // refresh early, at its asking or just before.
-    const bool early = m_compositorPaced && m_cause != FrameCause::AskedAtOnce;
-    m_nextFrameDue = m_pacer.frameShown(sleep, early ? earliness() : std::chrono::nanoseconds(0));
+    // A frame the compositor asked for may be drawn a little early.
+    m_nextFrameDue =
+            m_pacer.frameShown(sleep, m_cause == FrameCause::Asked ? earliness() : std::chrono::nanoseconds(0));
     m_compositorPaced = target.awaitsCompositor();
     const FrameCause drawnAt = m_cause;
     m_cause = FrameCause::Timer;
@@ -103,9 +102,7 @@ void AnimationTurn::turn(AnimationTarget &target)
     // Its asking wakes the program anyway; a compositor that stopped
     // drawing the target is found out by isSeen() after the longest wait.
     const TimePoint committed = m_pacer.now();
-    // Early by a quarter refresh at most, and never into the sleep.
-    const TimePoint earliest =
-            std::max(m_nextFrameDue - earliness(), committed + std::chrono::milliseconds(std::max(sleep, 0)));
+    const TimePoint sleepEnd = committed + std::chrono::milliseconds(std::max(sleep, 0));
     m_pump(committed + UnseenRecheck, m_pacer.clock(),
            [&target] { return target.hasEnded() || !target.awaitsCompositor(); });
     const TimePoint now = m_pacer.now();
@@ -121,7 +118,9 @@ void AnimationTurn::turn(AnimationTarget &target)
         m_atOnce = AtOnce::Trying;
         return;
     }
-    if (now >= earliest) {
+    // Asked for up to an eighth of a refresh early, never into the sleep,
+    // the frame is drawn now rather than after a wake of its own.
+    if (now >= std::max(m_nextFrameDue - earliness(), sleepEnd)) {
         m_cause = FrameCause::Asked;
         if (m_atOnce == AtOnce::Trying)
             m_atOnce = AtOnce::Allowed;
@@ -132,12 +131,15 @@ void AnimationTurn::turn(AnimationTarget &target)
     // waits for its time, and an idle answer is no longer taken at once.
     if (m_atOnce == AtOnce::Trying)
         m_atOnce = AtOnce::Refused;
-    m_pump(earliest, m_pacer.clock(), {});
+    m_pump(std::max(m_nextFrameDue, sleepEnd), m_pacer.clock(), {});
 }
 
 std::chrono::nanoseconds AnimationTurn::earliness() const
 {
-    return m_pacer.refreshInterval() / 4;
+    // Room for the compositor's own jitter, and for a clock a little off
+    // its stated rate (headless wlroots ticks every whole 16 ms), yet at
+    // most an eighth above the loop's pace.
+    return m_pacer.refreshInterval() / 8;
 }
 
 int AnimationTurn::refreshesSinceLastFrame(int sleepMilliseconds) const

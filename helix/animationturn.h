@@ -42,7 +42,8 @@ public:
 // 60 Hz: fewer frames, a slower picture, the same at every rate. Where a
 // compositor asks for each frame, the turn waits for its asking, not for a
 // timer of its own (which would wake the program a second time a frame),
-// and draws then, once the frame is within a quarter refresh of its time;
+// and draws then, once the frame is within an eighth of a refresh of its
+// time (the beat then follows the compositor's clock);
 // an idle compositor's answer, which comes at once, is taken at once too,
 // so that the compositor's refresh sets the beat from then on, unless that
 // compositor then asks sooner than the loop's pace allows. A frame asked

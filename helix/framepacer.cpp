@@ -35,6 +35,10 @@ FramePacer::TimePoint FramePacer::frameShown(int sleepMilliseconds, std::chrono:
     // beat starts again from now rather than rushing to catch up.
     if (!m_started || counted - m_nextRefresh >= m_interval)
         m_nextRefresh = shown + m_interval;
+    else if (shown < m_nextRefresh && counted >= m_nextRefresh)
+        // Early, the beat follows: the compositor's clock runs a little
+        // off the rate it states.
+        m_nextRefresh = shown + m_interval;
     else if (counted >= m_nextRefresh)
         m_nextRefresh += m_interval;
     // Otherwise the frame came before its refresh, which is still the next.

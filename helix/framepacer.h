@@ -25,7 +25,7 @@ public:
     // A frame has just been shown: the moment the next one is due, after a
     // sleep of sleepMilliseconds (0 for none). A frame shown up to early
     // before its refresh (drawn when a compositor asked for it) counts as
-    // that refresh's.
+    // that refresh's, and the beat moves to it.
     TimePoint frameShown(int sleepMilliseconds, std::chrono::nanoseconds early = {});
     // No frame was drawn, as nobody could see it: the moment to look again
     // should no event come first. The next frame shown starts a new beat, so

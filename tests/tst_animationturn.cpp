@@ -389,6 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         Paced, AnimationTurnCompositor,
         ::testing::Values(
                 CompositorCase { "atTheLoopsRate", Refresh60, false, 0, 0, 60, 60, 1.05 },
+                CompositorCase { "aLittleFasterThanItsStatedRate", nanoseconds(16000000), false, 0, 0, 62.5, 62.5, 1.05 },
                 CompositorCase { "slowerThanTheLoop", nanoseconds(25000000), false, 0, 0, 40, 60, 1.05 },
                 CompositorCase { "fasterThanAFrameRateLimit", Refresh60, false, 30, 0, 30, 60, 2.1 },
                 CompositorCase { "sleepPastTheRefresh", Refresh60, false, 0, 50, 20, 20, 2.1 },
