@@ -13,6 +13,7 @@
 #   sh bench/measure-program.sh --build /tmp/build-measure --unseen   # + minimised, covered
 #   sh bench/measure-program.sh --build /tmp/build-measure --compositor picom --reference
 #   sh bench/measure-program.sh --build /tmp/build-measure --weston   # headless weston, Wayland
+#   sh bench/measure-program.sh --build /tmp/build-measure --wayland sway --rounds 3
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
@@ -34,7 +35,35 @@
 #   each line gives fps (commits a second, read from
 #   weston's protocol log after the CPU interval), cpu, weston_cpu and
 #   switches (the client's thread switches a second, all its threads: each
-#   answer from weston wakes Qt's two threads reading the display).
+#   answer from weston wakes Qt's two threads reading the display),
+#   --wayland weston|sway|mutter|kwin (instead of Xvfb: that compositor
+#   headless, 1280x1024, and on it in turns, --rounds N times (default 3),
+#   weston-simple-shm (the reference; where it aborts, as on headless sway
+#   with pixman, weston-presentation-shm), the program's main window,
+#   weston-simple-damage at the output's size (reference_screen), --overlay
+#   and --background; sway runs as nobody when this is root, kwin as a copy
+#   of kwin_wayland without its file capability, mutter and kwin inside a
+#   dbus-run-session of their own).
+#
+# The --wayland lines, one per client and round, then each round's ratios:
+#   round=1 window switches=396.6 cpu=1.75% compositor_cpu=1.05% sum_cpu=2.80% rss_mb=31.9 ...
+#   round=1 window ratio switches=5.00 (target 1.2) sum_cpu=1.88 (target 1.1)
+#   startup try=1 outputs=2 layer_surfaces=2 first_frames=2 first_frame_ms=22 (each: 22,22)
+# switches     thread switches a second of all the client's threads
+#              (/proc/PID/task/*/status, voluntary and nonvoluntary): its wake-ups
+# cpu, compositor_cpu, sum_cpu  the client's, the compositor's and both
+#              together over the interval (schedstat), % of one core
+# rss_mb, peak_mb  resident memory at the end (VmRSS) and its peak (VmHWM)
+# gl_drivers   OpenGL/EGL drivers mapped (Mesa's, LLVM), "none" when none
+# threads      (the window) switches a second by thread name
+# committed_2s, shown_2s, shown_share  (weston) the client's commits in 2 s
+#              of weston's timeline scope and how many were flushed into a
+#              repaint, that is shown
+# ratio        against the round's reference: switches and sum_cpu; for the
+#              overlay and background also against reference_screen
+# startup      (layer-shell compositors) --background started on two
+#              outputs under WAYLAND_DEBUG: milliseconds from the start to
+#              the first frame callback answered on each layer surface
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
@@ -247,7 +276,7 @@ measure() {
         "cpu=$(value program_cpu "$result")% xserver_cpu=${xserver_cpu}%" \
         "kb_per_frame=$(value kb_per_frame "$result") upload=$(value last_upload "$result")" \
         "uploads_per_frame=$per_frame other_window_uploads=$(value other_drawable_uploads "$result")" \
-        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")% rss_mb=$(rss_mb "$program_pid") peak_mb=$(peak_mb "$program_pid")$with_compositor"
+        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")% rss_mb=$(rss_mb "$program_pid") peak_mb=$(peak_mb "$program_pid") gl_drivers=$(gl_drivers "$program_pid")$with_compositor"
 }
 
 # One run: a fresh server, settings folder and program; $1 the client size
@@ -387,6 +416,15 @@ run_saver() {
 # Resident memory of a process now, in MB (VmRSS).
 rss_mb() {
     awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0
+}
+
+# The OpenGL or EGL drivers a process has mapped (Mesa's EGL, its DRI and
+# gallium drivers, LLVM), or "none". libglvnd's libEGL, libGLX and
+# libOpenGL are Qt's libraries' own dependencies and load no driver.
+gl_drivers() {
+    found=$(awk '{ print $6 }' "/proc/$1/maps" 2>/dev/null |
+        grep -E 'libEGL_|_dri\.so|libgallium|libLLVM|libglapi|swrast' | sed 's|.*/||' | sort -u | tr '\n' ',' | sed 's/,$//')
+    echo "${found:-none}"
 }
 
 # The most it has been resident so far, in MB (VmHWM).
@@ -605,6 +643,14 @@ wl_start_client() {
             env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$wl_runtime" \
                 WAYLAND_DISPLAY="$wl_socket" QT_QPA_PLATFORM=wayland "$program" $mode >"$tmp/program.log" 2>&1 &
             ;;
+        reference_screen)
+            # The compositor's cost grows with a surface's size, not only
+            # its damage: a reference as large as the output for the
+            # overlay and the background, its damage small too.
+            need weston-simple-damage weston
+            env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_socket" weston-simple-damage \
+                --width=1280 --height=1024 >"$tmp/program.log" 2>&1 &
+            ;;
         *)
             need "$1" weston
             env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_socket" "$1" >"$tmp/program.log" 2>&1 &
@@ -664,13 +710,14 @@ wl_measure() {
             printf "switches=%.1f cpu=%.2f%% compositor_cpu=%.2f%% sum_cpu=%.2f%%", t / d, 100 * c / d,
                 100 * w / d, 100 * (c + w) / d
         }')
-    wl_result="$wl_result rss_mb=$rss peak_mb=$(peak_mb "$program_pid")"
+    wl_result="$wl_result rss_mb=$rss peak_mb=$(peak_mb "$program_pid") gl_drivers=$(gl_drivers "$program_pid")"
     if [ "$label" = window ]; then
         wl_result="$wl_result threads=$(switches_by_thread "$program_pid" 2)"
     fi
     if [ "$wayland" = weston ]; then
         case $label in
             reference) pattern=simple-shm ;;
+            reference_screen) pattern=simple-damage ;;
             *) pattern=Vrillane ;;
         esac
         set -- $(weston_frames_shown "$pattern")
@@ -741,7 +788,8 @@ run_wayland() {
     round=1
     while [ "$round" -le "$rounds" ]; do
         ref_line=""
-        for client in reference window overlay background; do
+        screen_line=""
+        for client in reference window reference_screen overlay background; do
             case $client in
                 reference) wl_start_client "$reference" ;;
                 *) wl_start_client "$client" ;;
@@ -751,7 +799,11 @@ run_wayland() {
                 status=0
                 wait "$program_pid" 2>/dev/null || status=$?
                 program_pid=""
-                if [ "$client" = reference ] && [ "$reference" = weston-simple-shm ]; then
+                if [ "$client" = reference_screen ]; then
+                    echo "reference_screen: weston-simple-damage at the output's size ended, status $status:" \
+                        "$(head -c 200 "$tmp/program.log" | tr '\n' ' ')"
+                    continue
+                elif [ "$client" = reference ] && [ "$reference" = weston-simple-shm ]; then
                     echo "reference: weston-simple-shm ended, status $status: $(head -c 200 "$tmp/program.log" | tr '\n' ' ')"
                     echo "reference: weston-presentation-shm instead (its buffers are reused on release)"
                     reference=weston-presentation-shm
@@ -767,12 +819,20 @@ run_wayland() {
             echo "round=$round $client $wl_result"
             if [ "$client" = reference ]; then
                 ref_line=$wl_result
+            elif [ "$client" = reference_screen ]; then
+                screen_line=$wl_result
             elif [ -n "$ref_line" ]; then
                 awk -v r="$round" -v c="$client" -v s="$(wl_value switches "$wl_result")" -v rs="$(wl_value switches "$ref_line")" \
                     -v u="$(wl_value sum_cpu "$wl_result")" -v ru="$(wl_value sum_cpu "$ref_line")" 'BEGIN {
                         printf "round=%d %s ratio switches=%.2f (target 1.2) sum_cpu=%.2f (target 1.1)\n", r, c,
                             (rs > 0 ? s / rs : 0), (ru > 0 ? u / ru : 0)
                     }'
+                if [ -n "$screen_line" ] && [ "$client" != window ]; then
+                    awk -v r="$round" -v c="$client" -v u="$(wl_value sum_cpu "$wl_result")" \
+                        -v ru="$(wl_value sum_cpu "$screen_line")" 'BEGIN {
+                            printf "round=%d %s ratio_to_reference_screen sum_cpu=%.2f\n", r, c, (ru > 0 ? u / ru : 0)
+                        }'
+                fi
             fi
         done
         round=$((round + 1))
