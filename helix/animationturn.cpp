@@ -106,6 +106,8 @@ void AnimationTurn::turn(AnimationTarget &target)
     m_pump(committed + UnseenRecheck, m_pacer.clock(),
            [&target] { return target.hasEnded() || !target.awaitsCompositor(); });
     const TimePoint now = m_pacer.now();
+    if (target.hasEnded())
+        return;
     if (target.awaitsCompositor()) {
         m_pump(m_nextFrameDue, m_pacer.clock(), {});
         return;

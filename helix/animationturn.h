@@ -39,18 +39,18 @@ public:
 // run's frame-rate limit when that is lower, and every frame moves the
 // picture on by 60 / that rate of the design's frames, so that it moves as
 // fast at any rate. A sleep after each frame keeps the effect it has at
-// 60 Hz: fewer frames, a slower picture, the same at every rate. Where a
-// compositor asks for each frame, the turn waits for its asking, not for a
-// timer of its own (which would wake the program a second time a frame),
-// and draws then, once the frame is within an eighth of a refresh of its
-// time (the beat then follows the compositor's clock);
-// an idle compositor's answer, which comes at once, is taken at once too,
-// so that the compositor's refresh sets the beat from then on, unless that
+// 60 Hz: fewer frames, a slower picture, the same at every rate.
+// Where a compositor asks for each frame, the turn waits for its asking,
+// not for a timer of its own (which would wake the program a second time a
+// frame), and draws then, once the frame is within an eighth of a refresh
+// of its time; the beat then follows the compositor's clock. An idle
+// compositor's answer, which comes at once, is taken at once too, so that
+// the compositor's refresh sets the beat from then on, unless that
 // compositor then asks sooner than the loop's pace allows. A frame asked
 // for late moves the picture on by every refresh of the loop's pace since
-// the last, so the picture keeps its speed on a slower compositor. Turns
-// may nest: a turn's event handling may run another loop, on this turn or
-// another.
+// the last, so the picture keeps its speed on a slower compositor.
+// Turns may nest: a turn's event handling may run another loop, on this
+// turn or another.
 class AnimationTurn
 {
 public:
