@@ -91,6 +91,7 @@ private:
     double refreshRate() override;
     void draw(double advance) override;
     void present() override;
+    bool awaitsCompositor() override { return m_presenter.awaitsCompositor(); }
     void step(double &ScrollY, double advance);
 
     PictureBox *m_picture1 = nullptr;

@@ -13,6 +13,7 @@
 #   sh bench/measure-program.sh --build /tmp/build-measure --unseen   # + minimised, covered
 #   sh bench/measure-program.sh --build /tmp/build-measure --compositor picom --reference
 #   sh bench/measure-program.sh --build /tmp/build-measure --weston   # headless weston, Wayland
+#   sh bench/measure-program.sh --build /tmp/build-measure --wayland sway --rounds 3
 # Options: --size WxH (client pixels; default the program's own 319x403),
 #   --sleep N (Options/Sleep, in ms, written before the start), --seconds S
 #   (measuring interval, default 5), --warmup S (default 1), --about, --all,
@@ -34,7 +35,35 @@
 #   each line gives fps (commits a second, read from
 #   weston's protocol log after the CPU interval), cpu, weston_cpu and
 #   switches (the client's thread switches a second, all its threads: each
-#   answer from weston wakes Qt's two threads reading the display).
+#   answer from weston wakes Qt's two threads reading the display),
+#   --wayland weston|sway|mutter|kwin (instead of Xvfb: that compositor
+#   headless, 1280x1024, and on it in turns, --rounds N times (default 3),
+#   weston-simple-shm (the reference; where it aborts, as on headless sway
+#   with pixman, weston-presentation-shm), the program's main window,
+#   weston-simple-damage at the output's size (reference_screen), --overlay
+#   and --background; sway runs as nobody when this is root, kwin as a copy
+#   of kwin_wayland without its file capability, mutter and kwin inside a
+#   dbus-run-session of their own).
+#
+# The --wayland lines, one per client and round, then each round's ratios:
+#   round=1 window switches=396.6 cpu=1.75% compositor_cpu=1.05% sum_cpu=2.80% rss_mb=31.9 ...
+#   round=1 window ratio switches=5.00 (target 1.2) sum_cpu=1.88 (target 1.1)
+#   startup try=1 outputs=2 layer_surfaces=2 first_frames=2 first_frame_ms=22 (each: 22,22)
+# switches     thread switches a second of all the client's threads
+#              (/proc/PID/task/*/status, voluntary and nonvoluntary): its wake-ups
+# cpu, compositor_cpu, sum_cpu  the client's, the compositor's and both
+#              together over the interval (schedstat), % of one core
+# rss_mb, peak_mb  resident memory at the end (VmRSS) and its peak (VmHWM)
+# gl_drivers   OpenGL/EGL drivers mapped (Mesa's, LLVM), "none" when none
+# threads      (the window) switches a second by thread name
+# committed_2s, shown_2s, shown_share  (weston) the client's commits in 2 s
+#              of weston's timeline scope and how many were flushed into a
+#              repaint, that is shown
+# ratio        against the round's reference: switches and sum_cpu; for the
+#              overlay and background also against reference_screen
+# startup      (layer-shell compositors) --background started on two
+#              outputs under WAYLAND_DEBUG: milliseconds from the start to
+#              the first frame callback answered on each layer surface
 #
 # How to read: a refresh line, then one line per measured window, e.g.
 #   refresh_hz=60 (xrandr reports 0.00; the program falls back to 60)
@@ -76,6 +105,8 @@ unseen=0
 compositor=""
 reference=0
 weston_run=0
+wayland=""
+rounds=3
 
 die() {
     echo "measure-program: $*" >&2
@@ -106,6 +137,8 @@ while [ $# -gt 0 ]; do
         --compositor) [ $# -ge 2 ] || die "--compositor needs xcompmgr or picom"; compositor=$2; shift 2 ;;
         --reference) reference=1; shift ;;
         --weston) weston_run=1; shift ;;
+        --wayland) [ $# -ge 2 ] || die "--wayland needs weston, sway, mutter or kwin"; wayland=$2; shift 2 ;;
+        --rounds) [ $# -ge 2 ] || die "--rounds needs a number"; rounds=$2; shift 2 ;;
         -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 0 ;;
         *) die "unknown option $1 (try --help)" ;;
     esac
@@ -123,15 +156,28 @@ case "$compositor" in
     ""|xcompmgr|picom) ;;
     *) die "--compositor wants xcompmgr or picom" ;;
 esac
+case "$wayland" in
+    ""|weston|sway|mutter|kwin) ;;
+    *) die "--wayland wants weston, sway, mutter or kwin" ;;
+esac
+case "$rounds" in
+    ""|*[!0-9]*|0) die "--rounds wants a whole number above 0" ;;
+esac
 
 [ -n "$program" ] || program="$build/app/vrillane"
 counter="$build/bench/xframecount"
 helix_hack=/usr/libexec/xscreensaver/helix
 [ -x "$program" ] || die "no program at $program (build it, or give --build DIR)"
-[ -x "$counter" ] || die "no $counter (needs libxtst-dev and libxdamage-dev at configure time)"
 need() {
     command -v "$1" >/dev/null 2>&1 || die "$1 is missing (Debian package $2)"
 }
+if [ -n "$wayland" ]; then
+    wayland_only=1
+else
+    wayland_only=0
+    [ -x "$counter" ] || die "no $counter (needs libxtst-dev and libxdamage-dev at configure time)"
+fi
+if [ "$wayland_only" -eq 0 ]; then
 need Xvfb xvfb
 need xdotool xdotool
 need xwininfo x11-utils
@@ -141,6 +187,7 @@ need xrandr x11-xserver-utils
 
 [ -z "$compositor" ] || need "$compositor" "$compositor"
 [ "$reference" -eq 0 ] || [ -x "$helix_hack" ] || die "no $helix_hack (Debian package xscreensaver-data-extra)"
+fi
 
 tmp=$(mktemp -d)
 xvfb_pid=""
@@ -149,16 +196,17 @@ program_pid=""
 compositor_pid=""
 
 stop() {
-    # Only the processes this script started, by their ids.
-    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-}; do
+    # Only the processes this script started, by their ids; a compositor
+    # before the session bus run that started it.
+    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-} ${wl_pid:-} ${wl_session_pid:-}; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-}; do
+    for pid in $program_pid $compositor_pid $wm_pid $xvfb_pid ${weston_pid:-} ${wl_session_pid:-}; do
         wait "$pid" 2>/dev/null || true
     done
-    program_pid=""; compositor_pid=""; wm_pid=""; xvfb_pid=""
+    program_pid=""; compositor_pid=""; wm_pid=""; xvfb_pid=""; wl_pid=""; wl_session_pid=""
 }
-trap 'stop; rm -rf "$tmp"' EXIT
+trap 'stop; rm -rf "$tmp" ${wl_runtime:+"$wl_runtime"}' EXIT
 trap 'exit 130' INT TERM
 
 # Polls a condition (a shell command) every 0.1 s for at most $1 seconds.
@@ -228,7 +276,7 @@ measure() {
         "cpu=$(value program_cpu "$result")% xserver_cpu=${xserver_cpu}%" \
         "kb_per_frame=$(value kb_per_frame "$result") upload=$(value last_upload "$result")" \
         "uploads_per_frame=$per_frame other_window_uploads=$(value other_drawable_uploads "$result")" \
-        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")%$with_compositor"
+        "damage_fps=$damage_fps counter_cpu=$(value self_cpu "$result")% rss_mb=$(rss_mb "$program_pid") peak_mb=$(peak_mb "$program_pid") gl_drivers=$(gl_drivers "$program_pid")$with_compositor"
 }
 
 # One run: a fresh server, settings folder and program; $1 the client size
@@ -365,9 +413,34 @@ run_saver() {
 }
 
 
+# Resident memory of a process now, in MB (VmRSS).
+rss_mb() {
+    awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0
+}
+
+# The OpenGL or EGL drivers a process has mapped (Mesa's EGL, its DRI and
+# gallium drivers, LLVM), or "none". libglvnd's libEGL, libGLX and
+# libOpenGL are Qt's libraries' own dependencies and load no driver.
+gl_drivers() {
+    found=$(awk '{ print $6 }' "/proc/$1/maps" 2>/dev/null |
+        grep -E 'libEGL_|_dri\.so|libgallium|libLLVM|libglapi|swrast' | sed 's|.*/||' | sort -u | tr '\n' ',' | sed 's/,$//')
+    echo "${found:-none}"
+}
+
+# The most it has been resident so far, in MB (VmHWM).
+peak_mb() {
+    awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0
+}
+
 # CPU ticks (utime + stime) of a process so far.
 cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+
+# CPU time of a process's threads so far, in nanoseconds (schedstat: finer
+# than the clock ticks of cpu_ticks).
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'
 }
 
 # Thread switches of a process so far, all its threads.
@@ -442,10 +515,352 @@ run_weston() {
     weston_pid=""
 }
 
+# Thread switches a second of a process's threads by name over $2 seconds,
+# as name=N,name=N (threads of the same name added).
+switches_by_thread() {
+    for task in /proc/"$1"/task/*; do
+        printf '%s %s\n' "$(tr ' ' _ < "$task/comm")" \
+            "$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$task/status")"
+    done 2>/dev/null > "$tmp/threads.before"
+    sleep "$2"
+    for task in /proc/"$1"/task/*; do
+        printf '%s %s\n' "$(tr ' ' _ < "$task/comm")" \
+            "$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$task/status")"
+    done 2>/dev/null > "$tmp/threads.after"
+    awk -v s="$2" 'NR == FNR { before[$1] += $2; next } { after[$1] += $2 }
+        END { sep = ""; for (t in after) { printf "%s%s=%.0f", sep, t, (after[t] - before[t]) / s; sep = "," } }' \
+        "$tmp/threads.before" "$tmp/threads.after"
+}
+
+# The compositor's own socket and runtime folder, as a client sees them.
+wl_client() {
+    env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_socket" "$@"
+}
+
+# Starts the headless compositor $wayland with $1 outputs: sets wl_pid (the
+# compositor, whose CPU counts), wl_session_pid (the session bus run
+# around mutter and kwin), wl_runtime, wl_socket and wl_layer (1 where it
+# offers the layer shell).
+wl_start() {
+    outputs=${1:-1}
+    # A folder of its own beside the script's: sway's user must reach it.
+    [ -z "${wl_runtime:-}" ] || rm -rf "$wl_runtime"
+    wl_runtime=$(mktemp -d)
+    chmod 700 "$wl_runtime"
+    wl_socket=vrillane-measure
+    wl_layer=0
+    wl_session_pid=""
+    case $wayland in
+        weston)
+            need weston weston
+            need weston-debug weston
+            # --debug lets weston-debug read its timeline afterwards.
+            XDG_RUNTIME_DIR="$wl_runtime" weston --backend=headless-backend.so --use-pixman --socket="$wl_socket" \
+                --width=1280 --height=1024 --idle-time=0 --debug --log="$tmp/compositor.log" >/dev/null 2>&1 &
+            wl_pid=$!
+            ;;
+        sway)
+            need sway sway
+            need swaymsg sway
+            need setpriv util-linux
+            # sway refuses root: as nobody when this is root, in a runtime
+            # folder of its own (root reaches its socket all the same).
+            printf 'output HEADLESS-1 mode 1280x1024\nxwayland disable\n' > "$wl_runtime/sway.conf"
+            chmod 644 "$wl_runtime/sway.conf"
+            as_user=""
+            if [ "$(id -u)" -eq 0 ]; then
+                chown nobody "$wl_runtime"
+                as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+            fi
+            env -i PATH="$PATH" HOME="$wl_runtime" XDG_RUNTIME_DIR="$wl_runtime" WLR_BACKENDS=headless \
+                WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman SWAYSOCK="$wl_runtime/sway-ipc.sock" \
+                $as_user sway -c "$wl_runtime/sway.conf" >"$tmp/compositor.log" 2>&1 &
+            wl_pid=$!
+            wl_layer=1
+            ;;
+        mutter)
+            need mutter mutter
+            need dbus-run-session dbus-bin
+            env -i PATH="$PATH" HOME="$wl_runtime" XDG_RUNTIME_DIR="$wl_runtime" \
+                dbus-run-session -- mutter --headless --wayland --no-x11 --wayland-display="$wl_socket" \
+                --virtual-monitor 1280x1024 >"$tmp/compositor.log" 2>&1 &
+            wl_session_pid=$!
+            ;;
+        kwin)
+            need kwin_wayland kwin-wayland
+            need dbus-run-session dbus-bin
+            # Its file capability is refused in a container: a copy without it.
+            [ -x "$tmp/kwin_wayland" ] || cp "$(command -v kwin_wayland)" "$tmp/kwin_wayland"
+            env -i PATH="$PATH" HOME="$wl_runtime" XDG_RUNTIME_DIR="$wl_runtime" \
+                dbus-run-session -- "$tmp/kwin_wayland" --virtual --no-lockscreen --socket "$wl_socket" \
+                --width 1280 --height 1024 --output-count "$outputs" >"$tmp/compositor.log" 2>&1 &
+            wl_session_pid=$!
+            wl_layer=1
+            ;;
+    esac
+    if [ -n "$wl_session_pid" ]; then
+        wait_until 20 sh -c "pgrep -P $wl_session_pid -f '(mutter|kwin_wayland)' >/dev/null" ||
+            die_log "$tmp/compositor.log" "$wayland did not start"
+        wl_pid=$(pgrep -P "$wl_session_pid" -f '(mutter|kwin_wayland)' | head -n 1)
+    fi
+    if [ "$wayland" = sway ]; then
+        wait_until 20 sh -c "ls '$wl_runtime' | grep -q '^wayland-[0-9]*\$'" ||
+            die_log "$tmp/compositor.log" "sway did not start"
+        wl_socket=$(ls "$wl_runtime" | grep '^wayland-[0-9]*$' | head -n 1)
+        wait_until 10 test -S "$wl_runtime/sway-ipc.sock" || die_log "$tmp/compositor.log" "sway has no IPC socket"
+        n=1
+        while [ "$n" -lt "$outputs" ]; do
+            SWAYSOCK="$wl_runtime/sway-ipc.sock" swaymsg create_output >/dev/null || die "swaymsg create_output failed"
+            n=$((n + 1))
+        done
+    else
+        wait_until 20 test -S "$wl_runtime/$wl_socket" || die_log "$tmp/compositor.log" "$wayland did not start"
+    fi
+    # Its first frames and start-up work out of the way.
+    sleep 2
+}
+
+wl_stop() {
+    for pid in $wl_pid $wl_session_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $wl_pid $wl_session_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    # mutter and kwin are the session run's children, not this shell's.
+    [ -z "$wl_pid" ] || wait_until 10 sh -c "! kill -0 $wl_pid 2>/dev/null" || true
+    wl_pid=""
+    wl_session_pid=""
+}
+
+# Starts client $1 (reference, window, overlay, background or a weston
+# demo client's name) on the compositor; sets program_pid.
+wl_start_client() {
+    case $1 in
+        window|overlay|background)
+            mode=""
+            [ "$1" = window ] || mode="--$1"
+            env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$wl_runtime" \
+                WAYLAND_DISPLAY="$wl_socket" QT_QPA_PLATFORM=wayland "$program" $mode >"$tmp/program.log" 2>&1 &
+            ;;
+        reference_screen)
+            # The compositor's cost grows with a surface's size, not only
+            # its damage: a reference as large as the output for the
+            # overlay and the background, its damage small too.
+            need weston-simple-damage weston
+            env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_socket" weston-simple-damage \
+                --width=1280 --height=1024 >"$tmp/program.log" 2>&1 &
+            ;;
+        *)
+            need "$1" weston
+            env XDG_RUNTIME_DIR="$wl_runtime" WAYLAND_DISPLAY="$wl_socket" "$1" >"$tmp/program.log" 2>&1 &
+            ;;
+    esac
+    program_pid=$!
+}
+
+wl_stop_client() {
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+}
+
+# weston's timeline for 2 s: the commits of the surfaces whose
+# description matches $1 (and of their sub-surfaces), and how many of them
+# were flushed into a repaint, that is shown; printed as "commits shown".
+weston_frames_shown() {
+    wl_client timeout 2 weston-debug timeline >"$tmp/timeline.json" 2>/dev/null || true
+    awk -v want="$1" '
+        /"type":"weston_surface"/ {
+            id = $0; sub(/.*"id":/, "", id); sub(/,.*/, "", id)
+            desc = $0; sub(/.*"desc":"/, "", desc); sub(/".*/, "", desc)
+            mine[id] = desc ~ want
+            if ($0 ~ /"main_surface":/) {
+                main = $0; sub(/.*"main_surface":/, "", main); sub(/[ }].*/, "", main)
+                mine[id] = mine[main]
+            }
+        }
+        /"N":"core_commit_damage"/ || /"N":"core_flush_damage"/ {
+            ws = $0; sub(/.*"ws":/, "", ws); sub(/[ ,}].*/, "", ws)
+            if (!mine[ws]) next
+            if ($0 ~ /commit_damage/) commits++; else shown++
+        }
+        END { printf "%d %d\n", commits, shown }' "$tmp/timeline.json"
+}
+
+# One measurement of the running client $1 (its label): its thread
+# switches a second, its CPU and the compositor's, its resident memory;
+# on weston also the frames it committed and how many were shown.
+wl_measure() {
+    label=$1
+    sleep "$warmup"
+    kill -0 "$program_pid" 2>/dev/null || { wl_result=""; return 1; }
+    client_before=$(cpu_ns "$program_pid") compositor_before=$(cpu_ns "$wl_pid")
+    switches_before=$(switches "$program_pid")
+    start=$(date +%s.%N)
+    sleep "$seconds"
+    client_after=$(cpu_ns "$program_pid") compositor_after=$(cpu_ns "$wl_pid")
+    switches_after=$(switches "$program_pid")
+    end=$(date +%s.%N)
+    kill -0 "$program_pid" 2>/dev/null || { wl_result=""; return 1; }
+    rss=$(rss_mb "$program_pid")
+    wl_result=$(awk -v c0="$client_before" -v c1="$client_after" -v w0="$compositor_before" -v w1="$compositor_after" \
+        -v s="$start" -v e="$end" -v t=$((switches_after - switches_before)) 'BEGIN {
+            d = e - s; c = (c1 - c0) / 1e9; w = (w1 - w0) / 1e9
+            printf "switches=%.1f cpu=%.2f%% compositor_cpu=%.2f%% sum_cpu=%.2f%%", t / d, 100 * c / d,
+                100 * w / d, 100 * (c + w) / d
+        }')
+    wl_result="$wl_result rss_mb=$rss peak_mb=$(peak_mb "$program_pid") gl_drivers=$(gl_drivers "$program_pid")"
+    if [ "$label" = window ]; then
+        wl_result="$wl_result threads=$(switches_by_thread "$program_pid" 2)"
+    fi
+    if [ "$wayland" = weston ]; then
+        case $label in
+            reference) pattern=simple-shm ;;
+            reference_screen) pattern=simple-damage ;;
+            *) pattern=Vrillane ;;
+        esac
+        set -- $(weston_frames_shown "$pattern")
+        wl_result="$wl_result committed_2s=$1 shown_2s=$2 shown_share=$(awk -v c="$1" -v s="$2" \
+            'BEGIN { if (c > 0) printf "%.3f", s / c; else printf "-" }')"
+    fi
+}
+
+# The figure named $1 in a line of wl_measure's.
+wl_value() {
+    printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p" | tr -d '%'
+}
+
+# The first frame of --background on every output, with $1 outputs: from
+# the client's own protocol log (WAYLAND_DEBUG, whose times are the wall
+# clock's microseconds modulo 2^32, in milliseconds), the time from the start to the first
+# frame callback answered on each layer surface, that is its first frame
+# drawn by the compositor. Logging slows the program a little: an upper bound.
+wl_startup() {
+    started=$(date +%s%N)
+    env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$wl_runtime" \
+        WAYLAND_DISPLAY="$wl_socket" WAYLAND_DEBUG=client "$program" --background >/dev/null 2>"$tmp/startup.log" &
+    program_pid=$!
+    sleep 3
+    wl_stop_client
+    awk -v started="$started" -v outputs="$1" '
+        BEGIN { t0 = started / 1000; t0 = (t0 - int(t0 / 4294967296) * 4294967296) / 1000 }
+        function ms() {
+            t = $0; sub(/\].*/, "", t); sub(/^[^[]*\[ */, "", t); d = t - t0
+            if (d < -2147483.648) d += 4294967.296
+            return d
+        }
+        /get_layer_surface\(/ { s = $0; sub(/.*get_layer_surface\(new id [^,]*, /, "", s); sub(/,.*/, "", s); layer[s] = 1; n++ }
+        /-> wl_surface@[0-9]*\.frame\(new id wl_callback@/ {
+            s = $0; sub(/.*-> /, "", s); sub(/\.frame.*/, "", s)
+            cb = $0; sub(/.*new id /, "", cb); sub(/\).*/, "", cb)
+            owner[cb] = s
+        }
+        / wl_callback@[0-9]*\.done\(/ {
+            cb = $0; sub(/.*\] /, "", cb); sub(/\.done.*/, "", cb)
+            s = owner[cb]
+            if (s != "" && layer[s] && !(s in first)) { first[s] = ms(); shown++ }
+            delete owner[cb]
+        }
+        END {
+            worst = -1; list = ""
+            for (s in first) {
+                if (first[s] > worst) worst = first[s]
+                if (list != "") list = list ","
+                list = list sprintf("%.0f", first[s])
+            }
+            printf "outputs=%d layer_surfaces=%d first_frames=%d first_frame_ms=%s (each: %s)\n", outputs, n, shown,
+                worst < 0 ? "-" : sprintf("%.0f", worst), list
+        }' "$tmp/startup.log"
+}
+
+# The Wayland run: a headless $wayland, and on it, $rounds times in turns,
+# weston-simple-shm (the reference), the program's window, --overlay and
+# --background; each round's ratios to the reference; then the start-up of
+# --background on two outputs.
+run_wayland() {
+    mkdir -p "$tmp/home/config"
+    : > "$tmp/home/config/RUD.conf"
+    [ -z "$sleep_ms" ] || printf '[Options]\nSleep=%s\n' "$sleep_ms" > "$tmp/home/config/RUD.conf"
+    wl_start 1
+    echo "compositor=$wayland layer_shell=$wl_layer rounds=$rounds seconds=$seconds"
+    reference=weston-simple-shm
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        ref_line=""
+        screen_line=""
+        for client in reference window reference_screen overlay background; do
+            case $client in
+                reference) wl_start_client "$reference" ;;
+                *) wl_start_client "$client" ;;
+            esac
+            sleep 1
+            if ! wl_measure "$client"; then
+                status=0
+                wait "$program_pid" 2>/dev/null || status=$?
+                program_pid=""
+                if [ "$client" = reference_screen ]; then
+                    echo "reference_screen: weston-simple-damage at the output's size ended, status $status:" \
+                        "$(head -c 200 "$tmp/program.log" | tr '\n' ' ')"
+                    continue
+                elif [ "$client" = reference ] && [ "$reference" = weston-simple-shm ]; then
+                    echo "reference: weston-simple-shm ended, status $status: $(head -c 200 "$tmp/program.log" | tr '\n' ' ')"
+                    echo "reference: weston-presentation-shm instead (its buffers are reused on release)"
+                    reference=weston-presentation-shm
+                    wl_start_client "$reference"
+                    sleep 1
+                    wl_measure reference || die_log "$tmp/program.log" "weston-presentation-shm ended early too"
+                else
+                    echo "$client: ended, status $status: $(head -c 200 "$tmp/program.log" | tr '\n' ' ')"
+                    continue
+                fi
+            fi
+            wl_stop_client
+            echo "round=$round $client $wl_result"
+            if [ "$client" = reference ]; then
+                ref_line=$wl_result
+            elif [ "$client" = reference_screen ]; then
+                screen_line=$wl_result
+            elif [ -n "$ref_line" ]; then
+                awk -v r="$round" -v c="$client" -v s="$(wl_value switches "$wl_result")" -v rs="$(wl_value switches "$ref_line")" \
+                    -v u="$(wl_value sum_cpu "$wl_result")" -v ru="$(wl_value sum_cpu "$ref_line")" 'BEGIN {
+                        printf "round=%d %s ratio switches=%.2f (target 1.2) sum_cpu=%.2f (target 1.1)\n", r, c,
+                            (rs > 0 ? s / rs : 0), (ru > 0 ? u / ru : 0)
+                    }'
+                if [ -n "$screen_line" ] && [ "$client" != window ]; then
+                    awk -v r="$round" -v c="$client" -v u="$(wl_value sum_cpu "$wl_result")" \
+                        -v ru="$(wl_value sum_cpu "$screen_line")" 'BEGIN {
+                            printf "round=%d %s ratio_to_reference_screen sum_cpu=%.2f\n", r, c, (ru > 0 ? u / ru : 0)
+                        }'
+                fi
+            fi
+        done
+        round=$((round + 1))
+    done
+    if [ "$wl_layer" -eq 1 ]; then
+        # Start-up on two outputs: kwin makes its outputs at its own start.
+        if [ "$wayland" = kwin ]; then
+            wl_stop
+            wl_start 2
+        else
+            SWAYSOCK="$wl_runtime/sway-ipc.sock" swaymsg create_output >/dev/null || die "swaymsg create_output failed"
+            sleep 1
+        fi
+        for try in 1 2 3; do
+            echo "startup try=$try $(wl_startup 2)"
+        done
+    fi
+    wl_stop
+}
+
 weston_pid=""
 all_refresh_printed=0
 if [ "$weston_run" -eq 1 ]; then
     run_weston
+    exit 0
+fi
+if [ -n "$wayland" ]; then
+    run_wayland
     exit 0
 fi
 if [ "$all" -eq 1 ]; then

@@ -72,19 +72,88 @@ void AnimationTurn::turn(AnimationTarget &target)
     if (!canBeSeen(target)) {
         // A frame nobody sees is wasted: the picture stands where it is,
         // and goes on at once when it is seen again.
+        m_compositorPaced = false;
+        m_cause = FrameCause::Timer;
         m_nextFrameDue = m_pacer.frameWithheld();
         m_pump(m_nextFrameDue, m_pacer.clock(), [this, &target] { return target.hasEnded() || canBeSeen(target); });
         return;
     }
     const double rate = pacedRate(target.refreshRate());
     const int sleep = target.sleepAfterFrame();
-    target.draw(advanceAt(rate, sleep));
-    target.present();
     m_pacer.setRefreshRate(rate);
-    m_nextFrameDue = m_pacer.frameShown(sleep);
+    target.draw(advanceAt(rate, sleep) * refreshesSinceLastFrame(sleep));
+    target.present();
+    // A frame drawn at an idle compositor's answer starts the beat the
+    // compositor's refresh then keeps.
+    if (m_cause == FrameCause::AskedAtOnce)
+        m_pacer.restartBeat();
+    // A frame the compositor asked for may be drawn a little early.
+    m_nextFrameDue =
+            m_pacer.frameShown(sleep, m_cause == FrameCause::Asked ? earliness() : std::chrono::nanoseconds(0));
+    m_compositorPaced = target.awaitsCompositor();
+    const FrameCause drawnAt = m_cause;
+    m_cause = FrameCause::Timer;
     // What the handlers do meanwhile (a nested loop, the target's end) is
     // for the next turn to see.
-    m_pump(m_nextFrameDue, m_pacer.clock(), {});
+    if (!m_compositorPaced) {
+        m_pump(m_nextFrameDue, m_pacer.clock(), {});
+        return;
+    }
+    // Its asking wakes the program anyway; a compositor that stopped
+    // drawing the target is found out by isSeen() after the longest wait.
+    const TimePoint committed = m_pacer.now();
+    const TimePoint sleepEnd = committed + std::chrono::milliseconds(std::max(sleep, 0));
+    m_pump(committed + UnseenRecheck, m_pacer.clock(),
+           [&target] { return target.hasEnded() || !target.awaitsCompositor(); });
+    const TimePoint now = m_pacer.now();
+    if (target.hasEnded())
+        return;
+    if (target.awaitsCompositor()) {
+        m_pump(m_nextFrameDue, m_pacer.clock(), {});
+        return;
+    }
+    if (now - committed < earliness() && m_atOnce != AtOnce::Refused && drawnAt == FrameCause::Timer
+        && m_nextFrameDue - now <= m_pacer.refreshInterval() + earliness()) {
+        // An idle compositor draws a frame at once and asks for the next at
+        // once; answered at once, it asks next at its own refresh.
+        m_cause = FrameCause::AskedAtOnce;
+        m_atOnce = AtOnce::Trying;
+        return;
+    }
+    // Asked for up to an eighth of a refresh early, never into the sleep,
+    // the frame is drawn now rather than after a wake of its own.
+    if (now >= std::max(m_nextFrameDue - earliness(), sleepEnd)) {
+        m_cause = FrameCause::Asked;
+        if (m_atOnce == AtOnce::Trying)
+            m_atOnce = AtOnce::Allowed;
+        return;
+    }
+    // Asked for sooner than the loop's pace allows (a frame-rate limit, a
+    // sleep, a compositor that answers every frame at once): the frame
+    // waits for its time, and an idle answer is no longer taken at once.
+    if (m_atOnce == AtOnce::Trying)
+        m_atOnce = AtOnce::Refused;
+    m_pump(std::max(m_nextFrameDue, sleepEnd), m_pacer.clock(), {});
+}
+
+std::chrono::nanoseconds AnimationTurn::earliness() const
+{
+    // Room for the compositor's own jitter, and for a clock a little off
+    // its stated rate (headless wlroots ticks every whole 16 ms), yet at
+    // most an eighth above the loop's pace.
+    return m_pacer.refreshInterval() / 8;
+}
+
+int AnimationTurn::refreshesSinceLastFrame(int sleepMilliseconds) const
+{
+    if (m_cause != FrameCause::Asked)
+        return 1;
+    const std::chrono::nanoseconds period =
+            std::max<std::chrono::nanoseconds>(m_pacer.refreshInterval(), std::chrono::milliseconds(sleepMilliseconds));
+    const auto late = m_pacer.now() - m_nextFrameDue + earliness();
+    if (late < period)
+        return 1;
+    return int(std::min<long long>(1 + late / period, MostRefreshesAFrame));
 }
 
 bool AnimationTurn::canBeSeen(AnimationTarget &target)

@@ -26,6 +26,9 @@ public:
     virtual void present() = 0;
     // The pause after each frame, in milliseconds.
     virtual int sleepAfterFrame() { return 0; }
+    // Whether a compositor paces its frames and has yet to ask for the next
+    // (a Wayland frame callback not answered). Asked after each present().
+    virtual bool awaitsCompositor() { return false; }
 };
 
 // One turn of an animation loop, the same for every target: a frame when
@@ -36,9 +39,18 @@ public:
 // run's frame-rate limit when that is lower, and every frame moves the
 // picture on by 60 / that rate of the design's frames, so that it moves as
 // fast at any rate. A sleep after each frame keeps the effect it has at
-// 60 Hz: fewer frames, a slower picture, the same at every rate. Turns may
-// nest: a turn's event handling may run another loop, on this turn or
-// another.
+// 60 Hz: fewer frames, a slower picture, the same at every rate.
+// Where a compositor asks for each frame, the turn waits for its asking,
+// not for a timer of its own (which would wake the program a second time a
+// frame), and draws then, once the frame is within an eighth of a refresh
+// of its time; the beat then follows the compositor's clock. An idle
+// compositor's answer, which comes at once, is taken at once too, so that
+// the compositor's refresh sets the beat from then on, unless that
+// compositor then asks sooner than the loop's pace allows. A frame asked
+// for late moves the picture on by every refresh of the loop's pace since
+// the last, so the picture keeps its speed on a slower compositor.
+// Turns may nest: a turn's event handling may run another loop, on this
+// turn or another.
 class AnimationTurn
 {
 public:
@@ -52,8 +64,12 @@ public:
     static constexpr double DesignFrameRate = 60;
 
     // How long an unseen target, or one on a monitor switched off, waits at
-    // most before the turn looks again.
+    // most before the turn looks again; also the longest wait for a
+    // compositor's asking.
     static constexpr auto UnseenRecheck = FramePacer::UnseenRecheck;
+    // The most refreshes one frame asked for late stands for: after a longer
+    // pause the picture goes on from where it stood.
+    static constexpr int MostRefreshesAFrame = 4;
 
     // The steady clock, unless a test brings its own.
     explicit AnimationTurn(EventPump pump, Clock clock = {});
@@ -86,10 +102,26 @@ public:
 private:
     bool canBeSeen(AnimationTarget &target);
     bool displaysOn();
+    // How many of the loop's refreshes the frame about to be drawn stands
+    // for: 1, or more when the compositor asked for it late.
+    int refreshesSinceLastFrame(int sleepMilliseconds) const;
+    // How early a frame the compositor asked for may be drawn.
+    std::chrono::nanoseconds earliness() const;
 
     EventPump m_pump;
     FramePacer m_pacer;
     TimePoint m_nextFrameDue {};
+    // The last frame's wait was for the compositor's asking.
+    bool m_compositorPaced = false;
+    // What the frame about to be drawn waited for: its time, the
+    // compositor's asking, or an idle compositor's answer to the last frame.
+    enum class FrameCause { Timer, Asked, AskedAtOnce };
+    FrameCause m_cause = FrameCause::Timer;
+    // Whether an idle compositor's answer is taken at once: refused for
+    // good once the compositor, so answered, asked sooner than the loop's
+    // pace allows.
+    enum class AtOnce { Allowed, Trying, Refused };
+    AtOnce m_atOnce = AtOnce::Allowed;
     std::function<bool()> m_monitorsOn;
     bool m_powerOn = true;
     TimePoint m_nextPowerLook {};

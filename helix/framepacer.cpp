@@ -26,15 +26,20 @@ void FramePacer::setRefreshRate(double hertz)
     m_interval = intervalOf(hertz);
 }
 
-FramePacer::TimePoint FramePacer::frameShown(int sleepMilliseconds)
+FramePacer::TimePoint FramePacer::frameShown(int sleepMilliseconds, std::chrono::nanoseconds early)
 {
     const TimePoint shown = m_clock();
+    const TimePoint counted = shown + std::max(early, std::chrono::nanoseconds(0));
     // Refreshes come at a steady beat: the next one follows the last on
     // time, unless the loop has fallen more than a refresh behind, when the
     // beat starts again from now rather than rushing to catch up.
-    if (!m_started || shown - m_nextRefresh >= m_interval)
+    if (!m_started || counted - m_nextRefresh >= m_interval)
         m_nextRefresh = shown + m_interval;
-    else if (shown >= m_nextRefresh)
+    else if (shown < m_nextRefresh && counted >= m_nextRefresh)
+        // Early, the beat follows: the compositor's clock runs a little
+        // off the rate it states.
+        m_nextRefresh = shown + m_interval;
+    else if (counted >= m_nextRefresh)
         m_nextRefresh += m_interval;
     // Otherwise the frame came before its refresh, which is still the next.
     m_started = true;

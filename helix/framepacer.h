@@ -23,12 +23,16 @@ public:
     std::chrono::nanoseconds refreshInterval() const { return m_interval; }
 
     // A frame has just been shown: the moment the next one is due, after a
-    // sleep of sleepMilliseconds (0 for none).
-    TimePoint frameShown(int sleepMilliseconds);
+    // sleep of sleepMilliseconds (0 for none). A frame shown up to early
+    // before its refresh (drawn when a compositor asked for it) counts as
+    // that refresh's, and the beat moves to it.
+    TimePoint frameShown(int sleepMilliseconds, std::chrono::nanoseconds early = {});
     // No frame was drawn, as nobody could see it: the moment to look again
     // should no event come first. The next frame shown starts a new beat, so
     // it is not held back for a refresh long past.
     TimePoint frameWithheld();
+    // The next frame shown starts a new beat from its own time.
+    void restartBeat() { m_started = false; }
     // How long a loop whose window is unseen waits at most between two looks.
     static constexpr std::chrono::milliseconds UnseenRecheck { 250 };
 

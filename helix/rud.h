@@ -109,6 +109,7 @@ private:
     // The -fps readout over the frame just drawn.
     void paintFrameRate();
     int sleepAfterFrame() override { return Sov(); }
+    bool awaitsCompositor() override { return m_presenter.awaitsCompositor(); }
 
     // Where the frame is shown. At a whole device-pixel ratio Qt scales it
     // evenly and place is in the window's own coordinates; between whole

@@ -165,6 +165,20 @@ void LayerSaver::fitPicture()
         output->changed = true;
 }
 
+bool LayerSaver::awaitsCompositor()
+{
+    // The asking came on the connection, read by the socket's handler.
+    bool awaiting = false;
+    for (const LayerShell::Output *output : m_shell.outputs()) {
+        if (!m_shell.isShown(*output))
+            continue;
+        if (!m_shell.awaitsRequest(*output))
+            return false;
+        awaiting = true;
+    }
+    return awaiting;
+}
+
 const QImage &LayerSaver::zoomed(int zoom)
 {
     auto it = m_zoomed.find(zoom);

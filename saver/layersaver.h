@@ -47,6 +47,8 @@ private:
     void draw(double advance) override;
     void present() override;
     int sleepAfterFrame() override { return m_model.Sov(); }
+    // Until the compositor asks for a frame on some output it draws.
+    bool awaitsCompositor() override;
     // The picture's size and the helix's place in it, for the options and
     // the outputs there are now.
     void fitPicture();

@@ -43,6 +43,32 @@ void fakePump(TimePoint deadline, const AnimationTurn::Clock &, const std::funct
         fakeTime->now = deadline;
 }
 
+// A compositor of the test's own that paces frames the way headless sway,
+// kwin and real screens do: a frame committed while it is idle (nothing
+// drawn within its last refresh) is drawn at once, any other at its next
+// refresh, and the next frame is asked for right after drawing. Unpaced,
+// it draws and asks at once every time.
+struct FakeCompositor
+{
+    void commit(TimePoint now)
+    {
+        awaiting = true;
+        const bool idle = !drawnOnce || now - lastDrawn >= refresh;
+        const TimePoint drawn = unpaced || idle ? now : lastDrawn + refresh;
+        lastDrawn = drawn;
+        drawnOnce = true;
+        askAt = drawn + std::chrono::microseconds(100);
+    }
+
+    nanoseconds refresh = Refresh60;
+    bool unpaced = false;
+    bool silent = false;
+    bool awaiting = false;
+    bool drawnOnce = false;
+    TimePoint lastDrawn {};
+    TimePoint askAt {};
+};
+
 class FakeTarget : public AnimationTarget
 {
 public:
@@ -58,8 +84,15 @@ public:
         calls.push_back('d');
         advances.push_back(advance);
     }
-    void present() override { calls.push_back('p'); }
+    void present() override
+    {
+        calls.push_back('p');
+        drawnAt.push_back(fakeTime->now);
+        if (compositor)
+            compositor->commit(fakeTime->now);
+    }
     int sleepAfterFrame() override { return sleep; }
+    bool awaitsCompositor() override { return compositor && compositor->awaiting; }
 
     bool ended = false;
     bool seen = true;
@@ -68,6 +101,8 @@ public:
     int looks = 0;
     std::string calls;
     std::vector<double> advances;
+    std::vector<TimePoint> drawnAt;
+    FakeCompositor *compositor = nullptr;
 };
 
 // Monitors that are on or switched off as the test says.
@@ -247,6 +282,134 @@ TEST_F(AnimationTurnTest, aLoopRunInsideATurnsEventsNests)
     EXPECT_EQ(target.calls, "dp");
     turn.turn(target);
     EXPECT_EQ(target.calls, "dpdp");
+}
+
+} // namespace
+
+namespace {
+
+FakeCompositor *fakeCompositor = nullptr;
+// How often the program would wake: each asking of the compositor, and
+// each wait that ran to its deadline (the turn's own timer).
+int askings = 0;
+int timerWakes = 0;
+
+// The compositor's asking comes during a wait when it is due by the
+// deadline; enough() may then end the wait, else it runs to its deadline.
+void compositorPump(TimePoint deadline, const AnimationTurn::Clock &, const std::function<bool()> &enough)
+{
+    FakeCompositor *c = fakeCompositor;
+    if (c && c->awaiting && !c->silent && c->askAt <= deadline) {
+        fakeTime->now = std::max(fakeTime->now, c->askAt);
+        c->awaiting = false;
+        ++askings;
+        if (enough && enough())
+            return;
+    }
+    if (fakeTime->now < deadline) {
+        fakeTime->now = deadline;
+        ++timerWakes;
+    }
+}
+
+struct CompositorCase
+{
+    const char *name;
+    nanoseconds refresh;
+    bool unpaced;
+    double frameRateLimit;
+    int sleep;
+    // Frames drawn a second, and the picture's speed in design frames a second.
+    double frameRate;
+    double pictureSpeed;
+    // Most wake-ups of the program per frame drawn.
+    double mostWakesAFrame;
+};
+
+void PrintTo(const CompositorCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AnimationTurnCompositor : public ::testing::TestWithParam<CompositorCase>
+{
+protected:
+    void SetUp() override
+    {
+        fakeTime = &time;
+        fakeCompositor = &compositor;
+        askings = 0;
+        timerWakes = 0;
+        target.compositor = &compositor;
+    }
+    void TearDown() override
+    {
+        fakeTime = nullptr;
+        fakeCompositor = nullptr;
+        AnimationTurn::setFrameRateLimit(0);
+    }
+
+    double seconds() const { return std::chrono::duration<double>(time.now - start).count(); }
+
+    FakeTime time;
+    const TimePoint start = time.now;
+    FakeCompositor compositor;
+    AnimationTurn turn { compositorPump, [this] { return time.now; } };
+    FakeTarget target;
+};
+
+// Two seconds of frames paced by a compositor: drawn at its asking, no
+// faster than the loop's pace, the picture at the design's speed, and
+// the program woken about once a frame where the compositor keeps a beat.
+TEST_P(AnimationTurnCompositor, framesComeAtItsAskingAtTheLoopsPace)
+{
+    const CompositorCase &row = GetParam();
+    compositor.refresh = row.refresh;
+    compositor.unpaced = row.unpaced;
+    AnimationTurn::setFrameRateLimit(row.frameRateLimit);
+    target.sleep = row.sleep;
+    while (seconds() < 2)
+        turn.turn(target);
+    const double frames = double(target.advances.size());
+    double advanced = 0;
+    for (double a : target.advances)
+        advanced += a;
+    EXPECT_NEAR(frames / seconds(), row.frameRate, row.frameRate * 0.05);
+    EXPECT_NEAR(advanced / seconds(), row.pictureSpeed, row.pictureSpeed * 0.05);
+    EXPECT_LE((askings + timerWakes) / frames, row.mostWakesAFrame) << askings << " askings, " << timerWakes
+                                                                    << " timer wakes, " << frames << " frames";
+    // Never two frames within a refresh of the loop's pace, once going.
+    int close = 0;
+    for (std::size_t i = 1; i < target.drawnAt.size(); ++i)
+        close += target.drawnAt[i] - target.drawnAt[i - 1] < Refresh60 / 2;
+    EXPECT_LE(close, row.unpaced ? int(frames) / 2 + 1 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Paced, AnimationTurnCompositor,
+        ::testing::Values(
+                CompositorCase { "atTheLoopsRate", Refresh60, false, 0, 0, 60, 60, 1.05 },
+                CompositorCase { "aLittleFasterThanItsStatedRate", nanoseconds(16000000), false, 0, 0, 62.5, 62.5, 1.05 },
+                CompositorCase { "slowerThanTheLoop", nanoseconds(25000000), false, 0, 0, 40, 60, 1.05 },
+                CompositorCase { "fasterThanAFrameRateLimit", Refresh60, false, 30, 0, 30, 60, 2.1 },
+                CompositorCase { "sleepPastTheRefresh", Refresh60, false, 0, 50, 20, 20, 2.1 },
+                CompositorCase { "answeringEveryFrameAtOnce", Refresh60, true, 0, 0, 60, 60, 2.1 }),
+        rowName);
+
+// A compositor that stops asking (the output switched off, the surface
+// covered) holds the turn no longer than the recheck, and no frame is
+// drawn meanwhile.
+TEST_F(AnimationTurnTest, aCompositorThatStopsAskingHoldsTheTurnForTheRecheckAtMost)
+{
+    FakeCompositor compositor;
+    compositor.silent = true;
+    fakeCompositor = &compositor;
+    target.compositor = &compositor;
+    AnimationTurn paced { compositorPump, [this] { return time.now; } };
+    paced.turn(target);
+    EXPECT_EQ(target.calls, "dp");
+    EXPECT_EQ(elapsed(), AnimationTurn::UnseenRecheck);
+    fakeCompositor = nullptr;
 }
 
 } // namespace

@@ -54,6 +54,22 @@ TEST_F(FramePacerTest, anEarlyFrameWaitsForTheSameRefresh)
     EXPECT_EQ(shownAfter(milliseconds(5)), Refresh60);
 }
 
+// A frame a compositor asked for a little before its refresh counts as
+// that refresh's, and the beat moves to it: a compositor whose clock runs
+// a little fast (16 ms for 60 Hz) sets the beat, one frame a refresh. Too
+// early for the allowance, it still waits for its refresh.
+TEST_F(FramePacerTest, aFrameAskedForALittleEarlyCountsAsItsRefreshsAndMovesTheBeat)
+{
+    const nanoseconds early = Refresh60 / 8;
+    shownAfter(nanoseconds(0));
+    *now = start + milliseconds(16);
+    EXPECT_EQ(pacer.frameShown(0, early) - start, milliseconds(16) + Refresh60);
+    *now = start + milliseconds(32);
+    EXPECT_EQ(pacer.frameShown(0, early) - start, milliseconds(32) + Refresh60);
+    *now = start + milliseconds(36);
+    EXPECT_EQ(pacer.frameShown(0, early) - start, milliseconds(32) + Refresh60) << "too early: the same refresh";
+}
+
 // A frame nobody could see is withheld: the loop looks again a little
 // later, and the first frame once it is seen starts a beat of its own
 // instead of waiting out the refresh the old beat had due.

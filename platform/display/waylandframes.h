@@ -45,6 +45,8 @@ public:
     // False once the compositor has long left a frame callback unanswered:
     // it draws the surface no more (hidden, covered, its output off).
     bool isShown() const;
+    // A frame committed and the compositor yet to ask for the next.
+    bool awaitsRequest() const { return m_frame != nullptr; }
     // The connection is gone, and everything on it: only the memory is
     // given back.
     void abandon();

@@ -249,6 +249,20 @@ bool WaylandPresenter::isShown()
 #endif
 }
 
+bool WaylandPresenter::awaitsCompositor()
+{
+#ifdef VRILLANE_HAVE_WAYLAND
+    if (!d->queue || !d->frames || !d->frames->isMapped())
+        return false;
+    // Qt's thread has read them off the connection; they wait on this queue.
+    wl_display_dispatch_queue_pending(d->display, d->queue);
+    wl_display_flush(d->display);
+    return d->frames->awaitsRequest();
+#else
+    return false;
+#endif
+}
+
 bool WaylandPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
 #ifdef VRILLANE_HAVE_WAYLAND

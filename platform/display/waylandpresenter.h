@@ -31,6 +31,9 @@ public:
     // the window. True again as soon as it draws it. Sends a frame held for
     // the compositor's asking.
     bool isShown();
+    // A frame committed and the compositor yet to ask for the next; handles
+    // its answers first.
+    bool awaitsCompositor();
 
 private:
     struct Private;

@@ -325,6 +325,11 @@ bool WindowPresenter::isShown()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || m_wayland->isShown();
 }
 
+bool WindowPresenter::awaitsCompositor()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && m_wayland->awaitsCompositor();
+}
+
 bool WindowPresenter::present(QWidget *window, const QImage &image, const QRect &rect, const QPoint &offset)
 {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))

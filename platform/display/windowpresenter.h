@@ -44,6 +44,8 @@ public:
     // False where the display has said that it shows the frames no more (a
     // Wayland compositor that stopped drawing the window); else true.
     bool isShown();
+    // Whether a Wayland compositor is yet to ask for the next frame.
+    bool awaitsCompositor();
 
 private:
     struct Private;

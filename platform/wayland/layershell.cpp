@@ -344,6 +344,11 @@ bool LayerShell::isShown(const Output &output) const
     return output.frames && output.frames->isShown();
 }
 
+bool LayerShell::awaitsRequest(const Output &output) const
+{
+    return output.frames && output.frames->awaitsRequest();
+}
+
 bool LayerShell::closedByCompositor() const
 {
     if (m_outputs.empty())

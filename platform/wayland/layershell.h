@@ -80,6 +80,9 @@ public:
     // picture at at, in the output's pixels).
     void present(Output &output, const QImage &picture, const QPoint &at, const QRect &changed);
     bool isShown(const Output &output) const;
+    // The output's last frame committed and the compositor yet to ask for
+    // its next.
+    bool awaitsRequest(const Output &output) const;
     // An overlay's key or button.
     bool inputEnded() const { return m_inputEnded; }
     // The pointer at (x, y) on an output's surface; entered tells it came
