@@ -18,10 +18,11 @@ inline const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::Desi
 
 // Every frame the program can show for these options: at 4 degrees a frame
 // the phases come round every 90 frames.
-// A picture larger than the design's, for a helix reaching past it, holds
-// its rows moved down by rowShift.
+// The picture is of that size, the helix's axis at centerX; one larger than
+// the design's, for a helix reaching past it, holds its rows moved down by
+// rowShift.
 inline std::vector<QImage> framesFor(const HelixOptions &options, const QSize &picture = Picture,
-                                     std::int16_t rowShift = 0)
+                                     std::int16_t centerX = 160, std::int16_t rowShift = 0)
 {
     HelixModel model;
     model.storeFields(options);
@@ -32,7 +33,7 @@ inline std::vector<QImage> framesFor(const HelixOptions &options, const QSize &p
     buffer.create(picture.width(), picture.height());
     std::vector<QImage> frames;
     for (int i = 0; i < 90; ++i) {
-        FrameRenderer::renderFrame(model, buffer, 160, rowShift);
+        FrameRenderer::renderFrame(model, buffer, centerX, rowShift);
         frames.push_back(buffer.image().copy());
     }
     return frames;

@@ -145,7 +145,7 @@ TEST_F(LayerSaverTest, growsThePictureToHoldALargeHelix)
     HelixOptions large = HelixFrames::firstRunAtSpeed4();
     large.NumberOfLines = 180;
     const QSize picture(319, 600);
-    const std::vector<QImage> largeFrames = HelixFrames::framesFor(large, picture, std::int16_t(600 - 874));
+    const std::vector<QImage> largeFrames = HelixFrames::framesFor(large, picture, 160, std::int16_t(600 - 874));
     ASSERT_TRUE(startProgram({ QStringLiteral("--background"), QStringLiteral("--lines"), QStringLiteral("180") }));
     EXPECT_TRUE(showsHelix(second(), largeFrames, picture)) << errors();
     EXPECT_TRUE(showsHelix(QStringLiteral("HEADLESS-1"), largeFrames, picture)) << errors();

@@ -6,6 +6,7 @@
 #include "platform/display/dpmspower.h"
 #include "platform/display/surface.h"
 #include "settings/storedsettings.h"
+#include "tests/helixframes.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -29,67 +30,9 @@ constexpr ColorValue Blue = 0x00FF0000;
 constexpr ColorValue Red = 0x000000FF;
 const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClientHeight);
 
-// Every frame the program can show for these options: at 4 degrees a frame
-// the phases come round every 90 frames.
-// size the picture's, the helix's axis at centerX and its rows moved down
-// by rowShift.
-std::vector<QImage> framesFor(HelixOptions options, const QSize &size = Picture, std::int16_t centerX = 160,
-                              std::int16_t rowShift = 0)
-{
-    HelixModel model;
-    model.storeFields(options);
-    model.allocateLines();
-    model.SetColors(HelixModel::True);
-    model.updateTiltFactor();
-    Surface buffer;
-    buffer.create(size.width(), size.height());
-    std::vector<QImage> frames;
-    for (int i = 0; i < 90; ++i) {
-        FrameRenderer::renderFrame(model, buffer, centerX, rowShift);
-        frames.push_back(buffer.image().copy());
-    }
-    return frames;
-}
-
-// A first run's helix, fast enough to come round in 90 frames.
-HelixOptions firstRunAtSpeed4()
-{
-    HelixOptions options = StoredSettings::defaultOptions();
-    options.ColorA = Blue;
-    options.ColorB = Red;
-    options.Fart = 4;
-    return options;
-}
-
-bool samePixel(QRgb a, QRgb b)
-{
-    return (a & 0xffffffu) == (b & 0xffffffu);
-}
-
-// The picture at place, each pixel a zoom x zoom block, is one of frames,
-// and everything of shot outside it is black.
-bool showsAFrame(const QImage &shot, const QRect &place, int zoom, const std::vector<QImage> &frames)
-{
-    if (shot.isNull())
-        return false;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (!place.contains(x, y) && (shot.pixel(x, y) & 0xffffffu) != 0)
-                return false;
-        }
-    }
-    const QRect visible = place.intersected(shot.rect());
-    for (const QImage &frame : frames) {
-        bool same = true;
-        for (int y = visible.top(); y <= visible.bottom() && same; ++y) {
-            for (int x = visible.left(); x <= visible.right() && same; ++x)
-                same = samePixel(shot.pixel(x, y), frame.pixel((x - place.x()) / zoom, (y - place.y()) / zoom));
-        }
-        if (same)
-            return true;
-    }
-    return false;
-}
+using HelixFrames::firstRunAtSpeed4;
+using HelixFrames::framesFor;
+using HelixFrames::showsAFrame;
 
 // The saver's windows are grey where nothing is drawn, so that only what
 // the program paints is black.

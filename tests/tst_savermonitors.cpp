@@ -5,6 +5,7 @@
 #include "helix/helixmodel.h"
 #include "platform/display/surface.h"
 #include "settings/storedsettings.h"
+#include "tests/helixframes.h"
 #include "tests/testsupport.h"
 
 #include <QRegion>
@@ -26,25 +27,7 @@ const QSize Picture(FrameRenderer::DesignClientWidth, FrameRenderer::DesignClien
 // come round every 90 frames.
 const std::vector<QImage> &frames()
 {
-    static const std::vector<QImage> made = [] {
-        HelixOptions options = StoredSettings::defaultOptions();
-        options.ColorA = 0x00FF0000;
-        options.ColorB = 0x000000FF;
-        options.Fart = 4;
-        HelixModel model;
-        model.storeFields(options);
-        model.allocateLines();
-        model.SetColors(HelixModel::True);
-        model.updateTiltFactor();
-        Surface buffer;
-        buffer.create(Picture.width(), Picture.height());
-        std::vector<QImage> all;
-        for (int i = 0; i < 90; ++i) {
-            FrameRenderer::renderFrame(model, buffer, 160);
-            all.push_back(buffer.image().copy());
-        }
-        return all;
-    }();
+    static const std::vector<QImage> made = HelixFrames::framesFor(HelixFrames::firstRunAtSpeed4());
     return made;
 }
 
