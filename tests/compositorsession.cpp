@@ -134,12 +134,12 @@ bool CompositorSession::startSway(const QSize &firstOutput)
     return up && swaymsg({ QStringLiteral("-t"), QStringLiteral("get_version") });
 }
 
-QProcessEnvironment CompositorSession::clientEnvironment() const
+QProcessEnvironment waylandClientEnvironment(const QString &runtimePath, const QString &socket)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimePath);
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
     // In a sanitizer build, whole stacks, so that the leak check can tell
@@ -149,15 +149,25 @@ QProcessEnvironment CompositorSession::clientEnvironment() const
     return env;
 }
 
+void startWaylandClient(QProcess &program, QProcessEnvironment environment, const QStringList &arguments,
+                        const QStringList &extra)
+{
+    for (const QString &entry : extra)
+        environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTheTest(program);
+    program.start(QStringLiteral(VRILLANE_BINARY), arguments);
+}
+
+QProcessEnvironment CompositorSession::clientEnvironment() const
+{
+    return waylandClientEnvironment(m_runtime.path(), m_socket);
+}
+
 bool CompositorSession::startProgram(const QStringList &arguments, const QStringList &environment)
 {
-    QProcessEnvironment env = clientEnvironment();
-    for (const QString &entry : environment)
-        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::SeparateChannels);
-    endWithTheTest(m_program);
-    m_program.start(QStringLiteral(VRILLANE_BINARY), arguments);
+    startWaylandClient(m_program, clientEnvironment(), arguments, environment);
     return m_program.waitForStarted(10000);
 }
 

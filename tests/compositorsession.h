@@ -10,6 +10,14 @@
 
 #include <optional>
 
+// What the program started on a compositor gets: its socket and runtime
+// folder, Qt's Wayland platform, the tests' settings store.
+QProcessEnvironment waylandClientEnvironment(const QString &runtimePath, const QString &socket);
+// Starts the program with that environment, plus the extra NAME=value
+// entries, ended with the test.
+void startWaylandClient(QProcess &program, QProcessEnvironment environment, const QStringList &arguments,
+                        const QStringList &extra = {});
+
 // A headless Wayland compositor of the test's own: weston, or sway (which
 // refuses to run as root, so it runs as "nobody" when the tests are root),
 // both drawing with pixman, and the real program on it with the tests'

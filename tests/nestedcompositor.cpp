@@ -1,5 +1,6 @@
 #include "tests/nestedcompositor.h"
 
+#include "tests/compositorsession.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -170,31 +171,15 @@ bool NestedCompositor::start(Kind kind)
 
 QProcessEnvironment NestedCompositor::clientEnvironment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestStore::folder());
-    // In a sanitizer build, whole stacks, so that the leak check can tell
-    // what Qt's Wayland support keeps till the end from the program's own.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
-    return env;
+    return waylandClientEnvironment(m_runtime.path(), m_socket);
 }
 
 bool NestedCompositor::startProgram(const QStringList &arguments, const QStringList &environment,
                                     const QString &errorFile)
 {
-    QProcessEnvironment env = clientEnvironment();
-    for (const QString &entry : environment)
-        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::SeparateChannels);
     if (!errorFile.isEmpty())
         m_program.setStandardErrorFile(errorFile);
-    endWithTheTest(m_program);
-    m_program.start(QStringLiteral(VRILLANE_BINARY), arguments);
+    startWaylandClient(m_program, clientEnvironment(), arguments, environment);
     return m_program.waitForStarted(10000);
 }
 

@@ -28,6 +28,23 @@ bool isPure(QRgb pixel, int red, int green, int blue)
     return qRed(pixel) == red && qGreen(pixel) == green && qBlue(pixel) == blue;
 }
 
+// A placement in twips: the window at (100, 200), its client area 400 x 450.
+void storePlacement()
+{
+    TestStore::write("Position", "X", QStringLiteral("1500"));
+    TestStore::write("Position", "Y", QStringLiteral("3000"));
+    TestStore::write("Position", "Width", QStringLiteral("6105"));
+    TestStore::write("Position", "Height", QStringLiteral("7260"));
+}
+
+// Waits until the window stands where storePlacement() put it.
+bool showsAtStoredPlacement(ScreenSession &session, unsigned long window)
+{
+    return waitUntil([&] {
+        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
+    });
+}
+
 TEST_F(ProgramTest, showsTheHelixAndClosingWritesThePlacement)
 {
     const unsigned long window = startMainWindow();
@@ -264,15 +281,11 @@ INSTANTIATE_TEST_SUITE_P(Scales, ProgramScaled,
 
 TEST_F(ProgramTest, nextStartRestoresThePlacement)
 {
-    TestStore::write("Position", "X", QStringLiteral("1500"));
-    TestStore::write("Position", "Y", QStringLiteral("3000"));
-    TestStore::write("Position", "Width", QStringLiteral("6105"));
-    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    storePlacement();
     const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
-    EXPECT_TRUE(waitUntil([&] {
-        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
-    })) << "at " << session.position(window).x() << "," << session.position(window).y();
+    EXPECT_TRUE(showsAtStoredPlacement(session, window))
+            << "at " << session.position(window).x() << "," << session.position(window).y();
     expectClosingEndsTheProgram(window);
     EXPECT_EQ(TestStore::read("Position", "X"), QStringLiteral("1500"));
     EXPECT_EQ(TestStore::read("Position", "Width"), QStringLiteral("6105"));
@@ -340,15 +353,10 @@ class EndSignalTest : public ScreenTest, public ::testing::WithParamInterface<En
 
 TEST_P(EndSignalTest, writesThePlacementAndEndsByTheSignal)
 {
-    TestStore::write("Position", "X", QStringLiteral("1500"));
-    TestStore::write("Position", "Y", QStringLiteral("3000"));
-    TestStore::write("Position", "Width", QStringLiteral("6105"));
-    TestStore::write("Position", "Height", QStringLiteral("7260"));
+    storePlacement();
     const unsigned long window = startMainWindow();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(waitUntil([&] {
-        return session.position(window) == QPoint(100, 200) && session.grab(window).size() == QSize(400, 450);
-    }));
+    ASSERT_TRUE(showsAtStoredPlacement(session, window));
     // What the program writes now is what it holds, not what was there.
     TestStore::clear();
     ::kill(pid_t(session.program().processId()), GetParam().signal);
