@@ -153,13 +153,8 @@ void LayerSaver::fitPicture()
     QSize limit;
     for (const LayerShell::Output *output : m_shell.outputs())
         limit = limit.expandedTo(output->pixelSize());
-    const SaverLayout::Picture picture = SaverLayout::picture(m_model, limit);
-    if (!m_backBuffer.isNull() && picture.size == m_backBuffer.image().size() && picture.centerX == m_centerX
-        && picture.rowShift == m_rowShift)
+    if (!SaverLayout::fitBuffer(m_backBuffer, m_centerX, m_rowShift, m_model, limit))
         return;
-    m_backBuffer.create(picture.size.width(), picture.size.height());
-    m_centerX = picture.centerX;
-    m_rowShift = picture.rowShift;
     m_zoomed.clear();
     for (LayerShell::Output *output : m_shell.outputs())
         output->changed = true;

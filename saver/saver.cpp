@@ -195,12 +195,7 @@ void Saver::layOut()
         return;
     const QList<QRect> monitors = ForeignWindow::monitors();
     const QRect geometry = m_window.geometry();
-    const SaverLayout::Picture picture = SaverLayout::picture(m_model, pictureLimit(geometry, monitors));
-    if (m_backBuffer.isNull() || picture.size != m_backBuffer.image().size() || picture.centerX != m_centerX
-        || picture.rowShift != m_rowShift) {
-        m_backBuffer.create(picture.size.width(), picture.size.height());
-        m_centerX = picture.centerX;
-        m_rowShift = picture.rowShift;
+    if (SaverLayout::fitBuffer(m_backBuffer, m_centerX, m_rowShift, m_model, pictureLimit(geometry, monitors))) {
         m_zoomed.clear();
         m_wholeFrame = true;
     }

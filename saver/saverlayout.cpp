@@ -133,6 +133,19 @@ QList<Place> places(const QSize &picture, const QRect &windowRect, const QList<Q
     return result;
 }
 
+bool fitBuffer(Surface &buffer, std::int16_t &centerX, std::int16_t &rowShift, const HelixModel &model,
+               const QSize &limit)
+{
+    const Picture fitted = picture(model, limit);
+    if (!buffer.isNull() && fitted.size == buffer.image().size() && fitted.centerX == centerX
+        && fitted.rowShift == rowShift)
+        return false;
+    buffer.create(fitted.size.width(), fitted.size.height());
+    centerX = fitted.centerX;
+    rowShift = fitted.rowShift;
+    return true;
+}
+
 void magnify(const QImage &source, const QRect &rect, QImage &target, int zoom)
 {
     for (int y = rect.top(); y <= rect.bottom(); ++y) {

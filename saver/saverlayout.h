@@ -9,6 +9,7 @@
 
 class HelixModel;
 class QImage;
+class Surface;
 
 // Where the saver's helices go in a window: one centred on each monitor the
 // window covers, each pixel of the picture an N x N block.
@@ -48,6 +49,11 @@ QRect helixReach(const HelixModel &model, int centerX);
 // The picture for the model's options on a monitor of size limit (a
 // smaller one leaves the design's size).
 Picture picture(const HelixModel &model, const QSize &limit);
+
+// Makes buffer, centerX and rowShift those of the picture for the model on
+// a monitor of size limit; whether they changed (the buffer then black).
+bool fitBuffer(Surface &buffer, std::int16_t &centerX, std::int16_t &rowShift, const HelixModel &model,
+               const QSize &limit);
 
 // The largest whole zoom, up to maximum, that keeps the picture's height
 // within half the monitor's; at least 1.

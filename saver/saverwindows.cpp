@@ -88,13 +88,8 @@ void SaverWindows::fitPicture()
         limit = limit.expandedTo(QSize(RoundToInt32(screen->geometry().width() * ratio),
                                        RoundToInt32(screen->geometry().height() * ratio)));
     }
-    const SaverLayout::Picture picture = SaverLayout::picture(m_model, limit);
-    if (!m_backBuffer.isNull() && picture.size == m_backBuffer.image().size() && picture.centerX == m_centerX
-        && picture.rowShift == m_rowShift)
+    if (!SaverLayout::fitBuffer(m_backBuffer, m_centerX, m_rowShift, m_model, limit))
         return;
-    m_backBuffer.create(picture.size.width(), picture.size.height());
-    m_centerX = picture.centerX;
-    m_rowShift = picture.rowShift;
     for (const auto &panel : m_panels)
         panel->update();
 }
