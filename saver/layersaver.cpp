@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -43,7 +44,15 @@ int runInWindows(int &argc, char **argv)
     Platform::catchTerminationSignals();
     try {
         SaverWindows saver;
-        return saver.exec();
+        const int status = saver.exec();
+        // Qt 6.4 answers a window's frame callbacks on a thread of its own,
+        // and one answered while the window is destroyed aborts in
+        // libwayland: on Wayland the windows go with the process instead.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
     } catch (const std::exception &failure) {
         Platform::fatalError(failure.what());
     }
